@@ -1,0 +1,122 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include "engine/bound_text.h"
+#include "engine/failure.h"
+#include "engine/integer_text.h"
+
+namespace fractal {
+
+namespace {
+
+// Bounds and the constant are written with a full stop on the command line,
+// whatever the user's locale.
+constexpr std::string_view kSeparator = ".";
+
+struct RawOptions {
+    std::string kind = "mandelbrot";
+    std::vector<std::string> view;
+    std::string size;
+    std::string width = "300";
+    std::string height = "300";
+    std::string iterations = "300";
+    std::vector<std::string> factors{"10", "5", "1"};
+    std::vector<std::string> constant{"-0.5", "0.6"};
+    std::string out;
+};
+
+FractalKind KindFromName(const std::string& name) {
+    if (name == "julia") {
+        return FractalKind::Julia;
+    }
+    if (name == "julia2") {
+        return FractalKind::Julia2;
+    }
+    return FractalKind::Mandelbrot;
+}
+
+void AddOptions(CLI::App& app, RawOptions& raw) {
+    app.add_option("--kind", raw.kind, "Fractal kind")
+        ->check(CLI::IsMember({"mandelbrot", "julia", "julia2"}))
+        ->capture_default_str();
+    app.add_option("--view", raw.view, "View bounds XMIN XMAX YMIN YMAX (default: the kind's)")
+        ->expected(4)
+        ->allow_extra_args(false);
+    auto* size = app.add_option("--size", raw.size, "Picture width and height N");
+    auto* width = app.add_option("--width", raw.width, "Picture width")->capture_default_str();
+    auto* height = app.add_option("--height", raw.height, "Picture height")->capture_default_str();
+    size->excludes(width)->excludes(height);
+    app.add_option("--iterations", raw.iterations, "Iteration cap")->capture_default_str();
+    app.add_option("--factors", raw.factors, "Colour factors R G B")
+        ->expected(3)
+        ->capture_default_str();
+    app.add_option("--c", raw.constant, "Julia constant RE IM")->expected(2)->capture_default_str();
+    app.add_option("--out", raw.out, "Write the picture to FILE (.ppm)");
+}
+
+// Converts the texts in a fixed order, so the first bad one is reported.
+RenderJob Convert(const RawOptions& raw) {
+    RenderJob job;
+    RenderRequest& request = job.request;
+    job.kindName = raw.kind;
+    request.kind = KindFromName(raw.kind);
+    request.EscapeLimit = EscapeLimitFor(request.kind);
+    const std::string& w = raw.size.empty() ? raw.width : raw.size;
+    const std::string& h = raw.size.empty() ? raw.height : raw.size;
+    request.width = ParseInteger(w);
+    request.height = ParseInteger(h);
+    request.MaxIterations = ParseInteger(raw.iterations);
+    request.factors = {ParseInteger(raw.factors[0]), ParseInteger(raw.factors[1]),
+                       ParseInteger(raw.factors[2])};
+    request.C_real = ParseBound(raw.constant[0], kSeparator);
+    request.C_imag = ParseBound(raw.constant[1], kSeparator);
+    ViewBounds bounds = DefaultView(request.kind);
+    if (!raw.view.empty()) {
+        bounds = {ParseBound(raw.view[0], kSeparator), ParseBound(raw.view[1], kSeparator),
+                  ParseBound(raw.view[2], kSeparator), ParseBound(raw.view[3], kSeparator)};
+    }
+    request.view = WithBounds(request.view, bounds);
+    if (!raw.out.empty()) {
+        job.outPath = raw.out;
+    }
+    return job;
+}
+
+bool HasSupportedExtension(const std::string& path) {
+    return path.size() > 4 && path.ends_with(".ppm");
+}
+
+}  // namespace
+
+CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
+    CLI::App app{"Renders an escape-time fractal picture.", "fractal-render"};
+    RawOptions raw;
+    AddOptions(app, raw);
+    CommandLineResult result;
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        result.out = app.help();
+        return result;
+    } catch (const CLI::ParseError& e) {
+        result.exitCode = kExitUsage;
+        result.err = std::string(e.what()) + "\nRun with --help for more information.\n";
+        return result;
+    }
+    if (!raw.out.empty() && !HasSupportedExtension(raw.out)) {
+        result.exitCode = kExitUsage;
+        result.err = "Cannot write '" + raw.out + "': the file name must end in .ppm\n";
+        return result;
+    }
+    try {
+        result.job = Convert(raw);
+    } catch (const Failure& failure) {
+        result.exitCode = kExitUsage;
+        result.err = std::string(failure.what()) + "\n";
+    }
+    return result;
+}
+
+}  // namespace fractal

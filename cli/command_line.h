@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render_sweep.h"
+
+namespace fractal {
+
+// What fractal-render was asked to do, converted and ready to sweep.
+struct RenderJob {
+    RenderRequest request;
+    std::string kindName;
+    std::optional<std::string> outPath;
+};
+
+// Outcome of reading the command line: either a job, or text to print and
+// an exit status (help, usage errors, fields that do not convert).
+struct CommandLineResult {
+    std::optional<RenderJob> job;
+    int exitCode = 0;
+    std::string out;  // for stdout
+    std::string err;  // for stderr
+};
+
+// Exit status for a command line that cannot be carried out.
+constexpr int kExitUsage = 2;
+// Exit status for a render that failed (overflow, resources, file).
+constexpr int kExitFailure = 1;
+
+CommandLineResult ReadCommandLine(const std::vector<std::string>& args);
+
+}  // namespace fractal

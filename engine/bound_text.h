@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/extended.h"
+
+namespace fractal {
+
+// Text of a bound or constant field: general format with 15 significant
+// digits, `separator` as the decimal separator. v must be finite.
+std::string FormatBound(Extended v, std::string_view separator);
+
+// Reads a bound field: [blanks][sign][digits][separator digits][E[sign]digits][blanks].
+// Throws the conversion failure naming the whole text when it does not fit
+// that form or its value is beyond the extended range; values too small for
+// the format become subnormal or zero.
+Extended ParseBound(std::string_view text, std::string_view separator);
+
+}  // namespace fractal

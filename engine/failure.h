@@ -1,0 +1,37 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace fractal {
+
+enum class FailureKind {
+    Conversion,
+    Overflow,
+    DivisionByZero,
+    InvalidOperation,
+    Resources,
+    FileCreate,
+    FileWrite,
+    Jpeg,
+};
+
+// A failure the user is told about. what() is the exact text to show.
+class Failure : public std::runtime_error {
+public:
+    Failure(FailureKind kind, const std::string& message);
+    FailureKind kind() const noexcept { return kind_; }
+
+private:
+    FailureKind kind_;
+};
+
+Failure InvalidFloatText(std::string_view text);
+Failure InvalidIntegerText(std::string_view text);
+Failure FloatingOverflow();
+Failure FloatingDivisionByZero();
+Failure FloatingInvalidOperation();
+Failure OutOfSystemResources();
+
+}  // namespace fractal

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/escape_time.h"
+#include "engine/pixel_color.h"
+#include "engine/view_window.h"
+
+namespace fractal {
+
+// The whole input of one render. The view's spans must already be derived.
+struct RenderRequest {
+    FractalKind kind = FractalKind::Mandelbrot;
+    ViewWindow view;
+    int32_t MaxIterations = 0;
+    int32_t EscapeLimit = 10;
+    ColorFactors factors;
+    Extended C_real = 0;
+    Extended C_imag = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// One TColor per cell, stored row by row from the top (the order bitmaps
+// use); a width or height of 0 or below holds no cells.
+struct PixelGrid {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<TColor> cells;
+
+    TColor At(int32_t column, int32_t row) const {
+        return cells[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                     static_cast<size_t>(column)];
+    }
+};
+
+// Largest picture the program will hold: one GiB of 32-bit cells. Beyond it
+// the grid, the bitmap and the shown copy would not fit beside each other.
+constexpr int64_t kMaxPictureCells = int64_t{1} << 28;
+
+// True when a width x height picture has cells and fits the limit above.
+bool PictureFits(int32_t width, int32_t height);
+
+// Maps, iterates and colours every pixel, columns outer and rows inner.
+// Throws the overflow failure (and returns no grid) when any pixel overflows,
+// and the resources failure when the picture is beyond kMaxPictureCells.
+PixelGrid RenderSweep(const RenderRequest& request);
+
+}  // namespace fractal

@@ -1,0 +1,98 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace fractal {
+namespace {
+
+CommandLineResult Read(std::vector<std::string> args) { return ReadCommandLine(args); }
+
+TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
+    const CommandLineResult r = Read({});
+    ASSERT_TRUE(r.job);
+    const RenderRequest& q = r.job->request;
+    EXPECT_EQ(q.kind, FractalKind::Mandelbrot);
+    EXPECT_EQ(q.view.Xmin, -2.3L);
+    EXPECT_EQ(q.view.Ymax, 1.5L);
+    EXPECT_EQ(q.width, 300);
+    EXPECT_EQ(q.height, 300);
+    EXPECT_EQ(q.MaxIterations, 300);
+    EXPECT_EQ(q.EscapeLimit, 10);
+    EXPECT_EQ(q.factors.RedFactor, 10);
+    EXPECT_EQ(q.factors.GreenFactor, 5);
+    EXPECT_EQ(q.factors.BlueFactor, 1);
+    EXPECT_EQ(q.C_real, -0.5L);
+    EXPECT_EQ(q.C_imag, 0.6L);
+    EXPECT_FALSE(r.job->outPath);
+}
+
+TEST(CommandLine, EveryOptionReachesTheRequest) {
+    const CommandLineResult r =
+        Read({"--kind", "julia2", "--view", "-1", "1e-3", "-0.25", "2", "--width", "$10",
+              "--height", "7", "--iterations", "-1", "--factors", "-1", "0x10", "256", "--c",
+              "0.1", "-0.2", "--out", "a.ppm"});
+    ASSERT_TRUE(r.job) << r.err;
+    const RenderRequest& q = r.job->request;
+    EXPECT_EQ(q.kind, FractalKind::Julia2);
+    EXPECT_EQ(q.EscapeLimit, 100);
+    EXPECT_EQ(q.view.Xmin, -1);
+    EXPECT_EQ(q.view.Xmax, 1e-3L);
+    EXPECT_EQ(q.view.Ymin, -0.25L);
+    EXPECT_EQ(q.view.Ymax, 2);
+    EXPECT_EQ(q.width, 16);
+    EXPECT_EQ(q.height, 7);
+    EXPECT_EQ(q.MaxIterations, -1);
+    EXPECT_EQ(q.factors.GreenFactor, 16);
+    EXPECT_EQ(q.C_imag, -0.2L);
+    EXPECT_EQ(*r.job->outPath, "a.ppm");
+}
+
+TEST(CommandLine, KindDefaultViewAndSize) {
+    const CommandLineResult r = Read({"--kind", "julia", "--size", "0"});
+    ASSERT_TRUE(r.job);
+    EXPECT_EQ(r.job->request.view.Xmin, -1.5L);
+    EXPECT_EQ(r.job->request.width, 0);
+    EXPECT_EQ(r.job->request.height, 0);
+    EXPECT_EQ(Read({"--kind", "julia2"}).job->request.view.Xmax, 2);
+}
+
+TEST(CommandLine, RejectedCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // expected start of stderr
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"--iterations", "abc"}, "'abc' is not a valid integer value\n", "integer text"},
+        {{"--view", "-2,3", "0.7", "-1.5", "1.5"}, "'-2,3' is not a valid floating point value\n",
+         "comma is not the separator here"},
+        {{"--c", "1E5000", "0"}, "'1E5000' is not a valid floating point value\n", "range"},
+        {{"--size", "2147483648"}, "'2147483648' is not a valid integer value\n", "32 bits"},
+        {{"--factors", "1", "2", ""}, "'' is not a valid integer value\n", "empty factor"},
+        {{"--out", "picture.png"}, "Cannot write 'picture.png'", "unknown extension"},
+        {{"--kind", "newton"}, "", "unknown kind"},
+        {{"--size", "5", "--width", "4"}, "", "size excludes width"},
+        {{"--view", "1", "2"}, "", "too few bounds"},
+        {{"--frobnicate"}, "", "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineResult r = Read(c.args);
+        EXPECT_FALSE(r.job) << c.why;
+        EXPECT_EQ(r.exitCode, kExitUsage) << c.why;
+        EXPECT_FALSE(r.err.empty()) << c.why;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.why;
+    }
+}
+
+TEST(CommandLine, HelpExplainsTheOptions) {
+    const CommandLineResult r = Read({"--help"});
+    EXPECT_FALSE(r.job);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--kind", "--view", "--size", "--width", "--height",
+                               "--iterations", "--factors", "--c", "--out"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace fractal

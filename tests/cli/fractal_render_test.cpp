@@ -1,0 +1,121 @@
+// Runs the built fractal-render as a user's script would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/render_sweep.h"
+#include "imagefile/ppm_encoder.h"
+
+namespace fractal {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+    int status;
+    std::string out;
+};
+
+ProcessResult RunRender(const std::string& args) {
+    const std::string command = std::string(FRACTAL_RENDER_PATH) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ProcessResult run{-1, {}};
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FractalRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("fractal-render-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(FractalRender, WritesThePpmOfTheSweep) {
+    const fs::path out = dir_ / "julia.ppm";
+    const ProcessResult run = RunRender("--kind julia --width 31 --height 17 --iterations 50 --out " +
+                              out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
+    EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;
+
+    RenderRequest req;
+    req.kind = FractalKind::Julia;
+    req.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Julia)));
+    req.MaxIterations = 50;
+    req.EscapeLimit = 10;
+    req.factors = {10, 5, 1};
+    req.C_real = -0.5L;
+    req.C_imag = 0.6L;
+    req.width = 31;
+    req.height = 17;
+    const auto expected = EncodePpm(RenderSweep(req));
+    const std::string file = ReadFile(out);
+    EXPECT_EQ(file.substr(0, 12), "P6\n31 17\n255");
+    EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
+    // No temporary file is left beside the picture.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FractalRender, EmptySizeWritesAnEmptyPicture) {
+    const fs::path out = dir_ / "empty.ppm";
+    const ProcessResult run = RunRender("--size -5 --out " + out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, 16), "-5x-5 mandelbrot");
+    EXPECT_EQ(ReadFile(out), "P6\n0 0\n255\n");
+}
+
+TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
+    const fs::path out = dir_ / "keep.ppm";
+    std::ofstream(out) << "previous picture";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--iterations 3x", 2, "'3x' is not a valid integer value\n"},
+        {"--view 0 1e3000 0 1", 1, "Floating point overflow\n"},
+        {"--view 0 1e5000 0 1", 2, "'1e5000' is not a valid floating point value\n"},
+        {"--size 100000", 1, "Out of system resources\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult run = RunRender(c.args + " --out " + out.string());
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.out, c.message) << c.args;
+        EXPECT_EQ(ReadFile(out), "previous picture") << c.args;
+    }
+}
+
+TEST_F(FractalRender, UnwritablePlaceIsReported) {
+    const fs::path out = dir_ / "missing" / "x.ppm";
+    const ProcessResult run = RunRender("--size 4 --out " + out.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Cannot create file " + out.string() + "\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace fractal

@@ -1,0 +1,112 @@
+#include "engine/render_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/failure.h"
+
+namespace fractal {
+namespace {
+
+RenderRequest Request(FractalKind kind, int32_t width, int32_t height, int32_t cap = 300) {
+    RenderRequest r;
+    r.kind = kind;
+    r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(kind)));
+    r.MaxIterations = cap;
+    r.EscapeLimit = EscapeLimitFor(kind);
+    r.factors = {10, 5, 1};
+    r.C_real = -0.5L;
+    r.C_imag = 0.6L;
+    r.width = width;
+    r.height = height;
+    return r;
+}
+
+// Every cell must be the colour of its own pixel's point: column c maps to
+// x, row r (from the top) maps to y.
+void ExpectCellsMatchTheirPoints(const RenderRequest& req, const PixelGrid& grid) {
+    ASSERT_EQ(grid.width, req.width);
+    ASSERT_EQ(grid.height, req.height);
+    ASSERT_EQ(grid.cells.size(), static_cast<size_t>(req.width) * static_cast<size_t>(req.height));
+    for (int32_t c = 0; c < req.width; ++c) {
+        for (int32_t r = 0; r < req.height; ++r) {
+            const PlanePoint p{ColumnToX(req.view, c, req.width), RowToY(req.view, r, req.height)};
+            const EscapeResult e = IteratePoint(req.kind, p, {req.C_real, req.C_imag},
+                                                req.MaxIterations, req.EscapeLimit);
+            ASSERT_EQ(grid.At(c, r), PixelColor(e, req.factors)) << "cell " << c << ", " << r;
+        }
+    }
+}
+
+TEST(RenderSweep, CellsAreTheirPixelsColoursForEveryKind) {
+    for (const FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2}) {
+        // Not square, so a transposed grid cannot pass.
+        const RenderRequest req = Request(kind, 37, 23, 100);
+        ExpectCellsMatchTheirPoints(req, RenderSweep(req));
+    }
+}
+
+TEST(RenderSweep, DefaultMandelbrotPictureHasEveryCellWritten) {
+    const RenderRequest req = Request(FractalKind::Mandelbrot, 300, 300);
+    const PixelGrid grid = RenderSweep(req);
+    ExpectCellsMatchTheirPoints(req, grid);
+    // The set's interior is black and the picture is not all one colour.
+    EXPECT_EQ(grid.At(150, 150), 0u);
+    EXPECT_NE(grid.At(0, 0), grid.At(150, 150));
+}
+
+TEST(RenderSweep, EmptyPicturesDoNoArithmetic) {
+    RenderRequest overflowing = Request(FractalKind::Mandelbrot, 0, 5);
+    overflowing.view.Xmin = 1e3000L;  // would overflow if anything were iterated
+    for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {0, 0}, {-1, -1}}) {
+        overflowing.width = w;
+        overflowing.height = h;
+        const PixelGrid grid = RenderSweep(overflowing);
+        EXPECT_TRUE(grid.cells.empty()) << w << " x " << h;
+        EXPECT_EQ(grid.width, w);
+        EXPECT_EQ(grid.height, h);
+    }
+}
+
+TEST(RenderSweep, SingleColumnLiesAtXmin) {
+    RenderRequest req = Request(FractalKind::Mandelbrot, 1, 40);
+    req.factors = {1, 1, 1};
+    ExpectCellsMatchTheirPoints(req, RenderSweep(req));
+    EXPECT_EQ(ColumnToX(req.view, 0, 1), req.view.Xmin);
+}
+
+TEST(RenderSweep, CapOfMinusOneIsAllBlack) {
+    const PixelGrid grid = RenderSweep(Request(FractalKind::Julia, 20, 20, -1));
+    for (const TColor c : grid.cells) {
+        ASSERT_EQ(c, 0u);
+    }
+}
+
+TEST(RenderSweep, OverflowInOnePixelYieldsNoGrid) {
+    RenderRequest req = Request(FractalKind::Mandelbrot, 10, 10);
+    req.view = DeriveSpans(WithBounds(ViewWindow{}, {0, 1e3000L, 0, 1}));
+    try {
+        (void)RenderSweep(req);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::Overflow);
+        EXPECT_STREQ(f.what(), "Floating point overflow");
+    }
+}
+
+TEST(RenderSweep, PicturesBeyondTheMemoryLimitFailBeforeAllocating) {
+    const RenderRequest huge = Request(FractalKind::Mandelbrot, 2147483647, 2147483647);
+    try {
+        (void)RenderSweep(huge);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::Resources);
+        EXPECT_STREQ(f.what(), "Out of system resources");
+    }
+    EXPECT_TRUE(PictureFits(16384, 16384));
+    EXPECT_FALSE(PictureFits(16385, 16384));
+    EXPECT_FALSE(PictureFits(100000, 100000));
+    EXPECT_FALSE(PictureFits(0, 300));
+}
+
+}  // namespace
+}  // namespace fractal
