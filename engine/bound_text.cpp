@@ -1,12 +1,12 @@
 #include "engine/bound_text.h"
 
+#include <locale.h>
 #include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 
 #include "engine/failure.h"
 
@@ -89,7 +89,9 @@ std::string FixedForm(const DecimalDigits& d, std::string_view separator) {
 
 // ---- reading -------------------------------------------------------------
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Scanned {
     bool negative = false;

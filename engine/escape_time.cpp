@@ -58,8 +58,7 @@ struct CubicMap {
 // intermediate feeds Re or Im, and inf * 0 is NaN), so one test of S per
 // pass catches both the escape and the overflow behind it.
 template <typename Map>
-EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations,
-                     int32_t EscapeLimit) {
+EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations, int32_t EscapeLimit) {
     Extended Re = start.Re;
     Extended Im = start.Im;
     Extended S = 0;
@@ -88,8 +87,8 @@ EscapeResult IteratePoint(FractalKind kind, PlanePoint point, PlanePoint constan
                           int32_t MaxIterations, int32_t EscapeLimit) {
     switch (kind) {
         case FractalKind::Mandelbrot:
-            return Iterate(QuadraticMap{point.Re, point.Im}, PlanePoint{0.0L, 0.0L},
-                           MaxIterations, EscapeLimit);
+            return Iterate(QuadraticMap{point.Re, point.Im}, PlanePoint{0.0L, 0.0L}, MaxIterations,
+                           EscapeLimit);
         case FractalKind::Julia:
             return Iterate(QuadraticMap{constant.Re, constant.Im}, point, MaxIterations,
                            EscapeLimit);

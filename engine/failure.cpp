@@ -28,7 +28,9 @@ Failure InvalidIntegerText(std::string_view text) {
     return {FailureKind::Conversion, Quoted(text, " is not a valid integer value")};
 }
 
-Failure FloatingOverflow() { return {FailureKind::Overflow, "Floating point overflow"}; }
+Failure FloatingOverflow() {
+    return {FailureKind::Overflow, "Floating point overflow"};
+}
 
 Failure FloatingDivisionByZero() {
     return {FailureKind::DivisionByZero, "Floating point division by zero"};
@@ -38,6 +40,8 @@ Failure FloatingInvalidOperation() {
     return {FailureKind::InvalidOperation, "Invalid floating point operation"};
 }
 
-Failure OutOfSystemResources() { return {FailureKind::Resources, "Out of system resources"}; }
+Failure OutOfSystemResources() {
+    return {FailureKind::Resources, "Out of system resources"};
+}
 
 }  // namespace fractal

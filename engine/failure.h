@@ -19,11 +19,11 @@ enum class FailureKind {
 
 // A failure the user is told about. what() is the exact text to show.
 class Failure : public std::runtime_error {
-public:
+  public:
     Failure(FailureKind kind, const std::string& message);
     FailureKind kind() const noexcept { return kind_; }
 
-private:
+  private:
     FailureKind kind_;
 };
 

@@ -89,6 +89,8 @@ int32_t ParseInteger(std::string_view text) {
     return *value;
 }
 
-std::string FormatInteger(int32_t value) { return std::to_string(value); }
+std::string FormatInteger(int32_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace fractal

@@ -21,8 +21,7 @@ PixelGrid RenderSweep(const RenderRequest& request) {
         throw OutOfSystemResources();
     }
     try {
-        grid.cells.resize(static_cast<size_t>(request.width) *
-                          static_cast<size_t>(request.height));
+        grid.cells.resize(static_cast<size_t>(request.width) * static_cast<size_t>(request.height));
     } catch (const std::bad_alloc&) {
         throw OutOfSystemResources();
     }

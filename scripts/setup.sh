@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev libjpeg-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core
+    fonts-liberation2 fonts-dejavu-core
 )
 
 TEST_PACKAGES=(

@@ -5,7 +5,9 @@
 namespace fractal {
 namespace {
 
-CommandLineResult Read(std::vector<std::string> args) { return ReadCommandLine(args); }
+CommandLineResult Read(std::vector<std::string> args) {
+    return ReadCommandLine(args);
+}
 
 TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
     const CommandLineResult r = Read({});
@@ -28,9 +30,9 @@ TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
 
 TEST(CommandLine, EveryOptionReachesTheRequest) {
     const CommandLineResult r =
-        Read({"--kind", "julia2", "--view", "-1", "1e-3", "-0.25", "2", "--width", "$10",
-              "--height", "7", "--iterations", "-1", "--factors", "-1", "0x10", "256", "--c",
-              "0.1", "-0.2", "--out", "a.ppm"});
+        Read({"--kind", "julia2",   "--view", "-1",           "1e-3",  "-0.25",     "2",  "--width",
+              "$10",    "--height", "7",      "--iterations", "-1",    "--factors", "-1", "0x10",
+              "256",    "--c",      "0.1",    "-0.2",         "--out", "a.ppm"});
     ASSERT_TRUE(r.job) << r.err;
     const RenderRequest& q = r.job->request;
     EXPECT_EQ(q.kind, FractalKind::Julia2);
@@ -64,7 +66,8 @@ TEST(CommandLine, RejectedCommandLines) {
     };
     const Case cases[] = {
         {{"--iterations", "abc"}, "'abc' is not a valid integer value\n", "integer text"},
-        {{"--view", "-2,3", "0.7", "-1.5", "1.5"}, "'-2,3' is not a valid floating point value\n",
+        {{"--view", "-2,3", "0.7", "-1.5", "1.5"},
+         "'-2,3' is not a valid floating point value\n",
          "comma is not the separator here"},
         {{"--c", "1E5000", "0"}, "'1E5000' is not a valid floating point value\n", "range"},
         {{"--size", "2147483648"}, "'2147483648' is not a valid integer value\n", "32 bits"},
@@ -88,8 +91,8 @@ TEST(CommandLine, HelpExplainsTheOptions) {
     const CommandLineResult r = Read({"--help"});
     EXPECT_FALSE(r.job);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--kind", "--view", "--size", "--width", "--height",
-                               "--iterations", "--factors", "--c", "--out"}) {
+    for (const char* option : {"--kind", "--view", "--size", "--width", "--height", "--iterations",
+                               "--factors", "--c", "--out"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

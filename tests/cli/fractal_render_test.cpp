@@ -41,11 +41,12 @@ std::string ReadFile(const fs::path& path) {
 }
 
 class FractalRender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("fractal-render-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("fractal-render-test-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -55,8 +56,8 @@ protected:
 
 TEST_F(FractalRender, WritesThePpmOfTheSweep) {
     const fs::path out = dir_ / "julia.ppm";
-    const ProcessResult run = RunRender("--kind julia --width 31 --height 17 --iterations 50 --out " +
-                              out.string());
+    const ProcessResult run =
+        RunRender("--kind julia --width 31 --height 17 --iterations 50 --out " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
     EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;

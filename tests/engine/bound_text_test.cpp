@@ -95,21 +95,21 @@ TEST(ParseBound, AcceptedTexts) {
 
 TEST(ParseBound, RejectedTextsNameTheWholeText) {
     const char* const cases[] = {
-        "1.5",      // the full stop is not the separator here
-        "1 000",    // a blank inside the number
-        "",         // nothing
-        "   ",      // blanks only
-        "-",        // a lone sign
-        ",",        // a lone separator
-        "E5",       // exponent without digits before it
-        "1E5000",   // beyond the extended range
-        "1,2,3",    // two separators
-        "+-1",      // two signs
-        "1E--2",    // two exponent signs
-        "inf",      // no names of special values
-        "nan",      //
-        "0x10",     // no hexadecimal
-        "1,5 x",    // trailing garbage after blanks
+        "1.5",       // the full stop is not the separator here
+        "1 000",     // a blank inside the number
+        "",          // nothing
+        "   ",       // blanks only
+        "-",         // a lone sign
+        ",",         // a lone separator
+        "E5",        // exponent without digits before it
+        "1E5000",    // beyond the extended range
+        "1,2,3",     // two separators
+        "+-1",       // two signs
+        "1E--2",     // two exponent signs
+        "inf",       // no names of special values
+        "nan",       //
+        "0x10",      // no hexadecimal
+        "1,5 x",     // trailing garbage after blanks
         "\xd0\x9f",  // Cyrillic letter
     };
     for (const char* text : cases) {
@@ -126,8 +126,7 @@ TEST(ParseBound, RejectedTextsNameTheWholeText) {
 
 TEST(ParseBound, ExtremesOfTheRange) {
     EXPECT_THROW(ParseBound("1,2E4932", ","), Failure) << "just above the largest finite";
-    EXPECT_EQ(ParseBound("1,18973149535723E4932", ","),
-              ParseBound("1.18973149535723e4932", "."));
+    EXPECT_EQ(ParseBound("1,18973149535723E4932", ","), ParseBound("1.18973149535723e4932", "."));
     const Extended subnormal = ParseBound("1E-4940", ",");
     EXPECT_GT(subnormal, 0);
     EXPECT_EQ(std::fpclassify(subnormal), FP_SUBNORMAL) << "gradual underflow keeps the value";
@@ -156,8 +155,13 @@ TEST(ParseBound, CorrectlyRounded) {
 }
 
 TEST(ParseBound, MultiByteSeparator) {
-    EXPECT_EQ(ParseBound("1\xd9\xab" "5", "\xd9\xab"), 1.5L);
-    EXPECT_EQ(FormatBound(1.5L, "\xd9\xab"), "1\xd9\xab" "5");
+    EXPECT_EQ(ParseBound("1\xd9\xab"
+                         "5",
+                         "\xd9\xab"),
+              1.5L);
+    EXPECT_EQ(FormatBound(1.5L, "\xd9\xab"),
+              "1\xd9\xab"
+              "5");
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(IteratePoint, WorkedExamples) {
         {K::Julia2, {2.5L, 0}, 300, 1, true, "-6.25 counted, then 152.34375"},
     };
     for (const Case& c : cases) {
-        const EscapeResult r = IteratePoint(c.kind, c.point, kStartConstant, c.maxIterations,
-                                            EscapeLimitFor(c.kind));
+        const EscapeResult r =
+            IteratePoint(c.kind, c.point, kStartConstant, c.maxIterations, EscapeLimitFor(c.kind));
         EXPECT_EQ(r.EscapeCount, c.count) << c.why;
         EXPECT_EQ(r.Escaped, c.escaped) << c.why;
     }

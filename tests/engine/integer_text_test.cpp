@@ -51,16 +51,16 @@ TEST(ParseInteger, RejectedTextsNameTheWholeText) {
         "2147483648",   // one above the range
         "-2147483649",  // one below
         "99999999999999999999999",
-        "$",            // prefix without digits
-        "0x",           //
-        "$100000000",   // 33 bits
-        "-$1",          // sign before a hex prefix
-        "+0x1",         //
-        "1E3",          // no exponent
-        "x1G",          // not a hex digit
-        "- 1",          // blank after the sign
-        "abc",          //
-        "\xd0\x9f",     // Cyrillic
+        "$",           // prefix without digits
+        "0x",          //
+        "$100000000",  // 33 bits
+        "-$1",         // sign before a hex prefix
+        "+0x1",        //
+        "1E3",         // no exponent
+        "x1G",         // not a hex digit
+        "- 1",         // blank after the sign
+        "abc",         //
+        "\xd0\x9f",    // Cyrillic
     };
     for (const char* text : cases) {
         try {

@@ -21,7 +21,9 @@ TEST(PixelColor, ChannelsAreLowBytesOfTheProducts) {
         {{1, true}, {-1, 0, 0}, 255, "negative factor wraps"},
         {{0, true}, {10, 5, 1}, 0, "escaped with count 0 is black"},
         {{1, true}, {10, 5, 1}, 0x0001'050A, "Mandelbrot (3, 1) with cap 0"},
-        {{4294967295u, true}, {-2147483647 - 1, 2147483647, 3}, 0x00FD'0100,
+        {{4294967295u, true},
+         {-2147483647 - 1, 2147483647, 3},
+         0x00FD'0100,
          "largest count and extreme factors do not overflow"},
     };
     for (const Case& c : cases) {

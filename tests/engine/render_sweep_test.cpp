@@ -38,7 +38,8 @@ void ExpectCellsMatchTheirPoints(const RenderRequest& req, const PixelGrid& grid
 }
 
 TEST(RenderSweep, CellsAreTheirPixelsColoursForEveryKind) {
-    for (const FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2}) {
+    for (const FractalKind kind :
+         {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2}) {
         // Not square, so a transposed grid cannot pass.
         const RenderRequest req = Request(kind, 37, 23, 100);
         ExpectCellsMatchTheirPoints(req, RenderSweep(req));

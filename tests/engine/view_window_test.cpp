@@ -59,7 +59,8 @@ TEST(PixelMapping, ReversedAndZeroSpansMirrorOrCollapse) {
 }
 
 TEST(PixelMapping, MandelbrotDefaultAt300) {
-    const ViewWindow v = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const ViewWindow v =
+        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     EXPECT_EQ(FormatBound(ColumnToX(v, 1, 300), ","), "-2,29");
     EXPECT_EQ(FormatBound(ColumnToX(v, 150, 300), ","), "-0,8");
     EXPECT_EQ(RowToY(v, 150, 300), 0);

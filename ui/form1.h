@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "engine/escape_time.h"
+#include "engine/view_window.h"
+#include "ui/platform/tick_counter.h"
+#include "ui/platform/trect.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QToolButton;
+
+namespace fractal::ui {
+
+class BevelPanel;
+class PictureBox;
+
+// The main window. Controls are public, as the layout declares them; the
+// handlers gather text from them, call the engine and put results back.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // Replaces the millisecond counter that times a render.
+    void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+
+    BevelPanel* Panel1 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    BevelPanel* Panel2 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    BevelPanel* Panel3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    BevelPanel* Panel4 = nullptr;
+    PictureBox* Image1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QSlider* TrackBar2 = nullptr;
+    QSlider* TrackBar3 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QLabel* Label9 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit9 = nullptr;
+    QLineEdit* Edit10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label10 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void BuildLayout();
+    void BuildTopStrip();
+    void BuildBottomStrip();
+    void BuildMainArea();
+    void BuildColourPairs();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void ConnectColourPairs();
+    void ConnectViewControls();
+    void PlaceOnScreen();
+
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ComboBox2Change();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void Edit8Change();
+    void Edit9Change();
+    void Edit10Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void SpeedButton1Click();
+    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    void Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y);
+    void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+
+    void RenderCommand(FractalKind kind);
+    void LoadView(FractalKind kind);
+    void ParseBoundsIntoView();
+    void DrawSelectionOutline();
+    Extended ParseField(const QLineEdit* field) const;
+    QString BoundText(Extended value) const;
+
+    ViewWindow View;
+    int32_t RedFactor = 0;
+    int32_t GreenFactor = 0;
+    int32_t BlueFactor = 0;
+    int32_t EscapeLimit = 0;
+    int32_t MaxIterations = 0;
+    bool Selecting = false;
+    TRect SelectionRect;
+    uint32_t StartTicks = 0;
+
+    std::string decimalSeparator_;
+    TickSource ticks_ = SteadyTickCount;
+};
+
+}  // namespace fractal::ui

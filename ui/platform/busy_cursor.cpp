@@ -1,0 +1,23 @@
+#include "ui/platform/busy_cursor.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace fractal::ui {
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+BusyCursor::~BusyCursor() {
+    Restore();
+}
+
+void BusyCursor::Restore() {
+    if (active_) {
+        QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+}
+
+}  // namespace fractal::ui

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace fractal::ui {
+
+// The decimal separator of the user's locale as UTF-8, a full stop when the
+// locale gives none. Read afresh on every call, so a change of the regional
+// settings takes effect at the next read.
+std::string LocaleDecimalSeparator();
+
+}  // namespace fractal::ui

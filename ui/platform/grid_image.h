@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+
+#include "engine/render_sweep.h"
+
+namespace fractal::ui {
+
+// A bitmap for the picture: width x height, 32 bits a pixel. Sizes of 0 or
+// below give an empty bitmap. Throws "Out of system resources" when the
+// bitmap cannot be had, before anything large is allocated.
+QImage CreateBitmap(int width, int height);
+
+// Copies every cell into the pixel at the same column and row, converting
+// 0x00BBGGRR to the bitmap's 0xffRRGGBB, one scan line at a time.
+void WriteGridInto(const PixelGrid& grid, QImage& bitmap);
+
+}  // namespace fractal::ui

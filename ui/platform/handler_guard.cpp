@@ -1,0 +1,39 @@
+#include "ui/platform/handler_guard.h"
+
+#include <QString>
+#include <exception>
+#include <new>
+
+#include "ui/platform/message_box.h"
+
+namespace fractal::ui {
+
+namespace {
+
+HandlerTrace& Trace() {
+    static HandlerTrace trace;
+    return trace;
+}
+
+}  // namespace
+
+void SetHandlerTrace(HandlerTrace trace) {
+    Trace() = std::move(trace);
+}
+
+void RunHandler(std::string_view name, const std::function<void()>& body) {
+    if (Trace()) {
+        Trace()(name);
+    }
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        ReportFailure(QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        ReportFailure(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ReportFailure(QStringLiteral("Unknown failure"));
+    }
+}
+
+}  // namespace fractal::ui

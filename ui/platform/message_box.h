@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace fractal::ui {
+
+enum class BoxKind { Error, Information };
+
+struct BoxMessage {
+    BoxKind kind;
+    QString caption;
+    QString text;
+};
+
+using MessageSink = std::function<void(const BoxMessage&)>;
+
+// Shows a modal box owned by the application (no parent window), with one
+// OK button. Tests replace the sink, since a modal box would block them.
+void ShowMessageBox(const BoxMessage& message);
+// Installs `sink` in place of the real boxes; an empty sink restores them.
+void SetMessageSink(MessageSink sink);
+
+// The program file's name without directory and without everything from
+// its first ".", every letter after the first in lower case.
+QString ApplicationTitle();
+
+// The error box for a failure's message: the application title as caption,
+// and a full stop added when the message does not already end in one (or in
+// a character that sorts below it).
+void ReportFailure(const QString& message);
+
+// The information box: caption "Information".
+void ShowInformation(const QString& text);
+
+}  // namespace fractal::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+namespace fractal::ui {
+
+// Shows its picture unscaled at its top-left corner and paints nothing while
+// it holds none, so the parent shows through. Reports mouse presses, moves
+// and releases in its own pixels. A press with the left button holds the
+// pointer: moves and the release arrive wherever the pointer goes. With the
+// other buttons only events over the picture arrive.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    bool HasPicture() const { return picture_.has_value(); }
+    // The picture shown; a null image while there is none.
+    QImage Picture() const { return picture_.value_or(QImage()); }
+    void SetPicture(const QImage& picture);
+    void ClearPicture();
+
+    // The drawing surface of the picture. With no picture yet, it first
+    // becomes a blank white bitmap of the box's current size. Call
+    // update() after drawing.
+    QImage& Canvas();
+
+  signals:
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    bool Over(QMouseEvent* event) const;
+
+    std::optional<QImage> picture_;
+    bool holdsPointer_ = false;
+};
+
+}  // namespace fractal::ui
