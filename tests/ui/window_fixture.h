@@ -1,0 +1,134 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render_sweep.h"
+#include "ui/form1.h"
+#include "ui/platform/bevel_panel.h"
+#include "ui/platform/decimal_separator.h"
+#include "ui/platform/handler_guard.h"
+#include "ui/platform/message_box.h"
+#include "ui/platform/picture_box.h"
+
+namespace fractal::ui::testing {
+
+// What the user was shown, and whether the hourglass was still up then.
+struct ShownBox {
+    BoxMessage message;
+    bool hourglassUp;
+};
+
+// A real TForm1, shown on the offscreen platform, with message boxes and
+// handler calls recorded instead of shown.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetMessageSink([this](const BoxMessage& m) {
+            boxes.push_back({m, QApplication::overrideCursor() != nullptr});
+        });
+        SetHandlerTrace([this](std::string_view name) { handlers.emplace_back(name); });
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void TearDown() override {
+        form.reset();
+        SetMessageSink({});
+        SetHandlerTrace({});
+    }
+
+    // The separator the test environment promises; the window must use it.
+    static QString Separator() {
+        const QString expected = qEnvironmentVariable("FRACTAL_TEST_SEPARATOR");
+        return expected.isEmpty() ? QString::fromStdString(LocaleDecimalSeparator()) : expected;
+    }
+
+    // "-2,3" written with the environment's separator.
+    static QString Local(QString text) { return text.replace(u',', Separator()); }
+
+    // Types into a field as a user would: select all, then type.
+    static void Retype(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(field, text);
+        }
+    }
+
+    // Radio buttons react only over their mark and text, not their whole width.
+    void Click(QAbstractButton* button) {
+        const QPoint where = qobject_cast<QRadioButton*>(button) != nullptr
+                                 ? QPoint(6, button->height() / 2)
+                                 : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, where);
+    }
+
+    std::vector<QString> BoxTexts() const {
+        std::vector<QString> texts;
+        for (const ShownBox& b : boxes) {
+            texts.push_back(b.message.text);
+        }
+        return texts;
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::vector<ShownBox> boxes;
+    std::vector<std::string> handlers;
+};
+
+// The request a render of the window's start values should have made.
+inline RenderRequest StartRequest(FractalKind kind, int size = 300) {
+    RenderRequest r;
+    r.kind = kind;
+    r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    r.MaxIterations = 300;
+    r.EscapeLimit = EscapeLimitFor(kind);
+    r.factors = {10, 5, 1};
+    if (kind == FractalKind::Julia) {
+        r.C_real = -0.5L;
+        r.C_imag = 0.6L;
+    }
+    r.width = size;
+    r.height = size;
+    return r;
+}
+
+// The bitmap colour of a grid cell: 0x00BBGGRR becomes 0xffRRGGBB.
+inline QRgb ScreenColour(TColor c) {
+    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+// Every pixel of `picture` shows its grid cell.
+inline ::testing::AssertionResult ShowsGrid(const QImage& picture, const PixelGrid& grid) {
+    if (picture.width() != grid.width || picture.height() != grid.height) {
+        return ::testing::AssertionFailure()
+               << "picture " << picture.width() << "x" << picture.height() << ", grid "
+               << grid.width << "x" << grid.height;
+    }
+    for (int r = 0; r < grid.height; ++r) {
+        for (int c = 0; c < grid.width; ++c) {
+            if (picture.pixel(c, r) != ScreenColour(grid.At(c, r))) {
+                return ::testing::AssertionFailure() << "pixel " << c << ", " << r;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace fractal::ui::testing
