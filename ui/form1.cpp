@@ -31,6 +31,11 @@ int32_t ParseIntegerField(const QComboBox* list) {
     return ParseInteger(TextOf(list));
 }
 
+// A negative picture size is an empty area.
+int AreaSize(int32_t n) {
+    return std::max(n, 0);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), decimalSeparator_(LocaleDecimalSeparator()) {
@@ -124,10 +129,10 @@ QString TForm1::BoundText(Extended value) const {
 
 void TForm1::FormCreate() {
     LoadView(FractalKind::Mandelbrot);
-    Image1->resize(ParseIntegerField(ComboBox2), Image1->height());
-    Image1->resize(Image1->width(), ParseIntegerField(ComboBox2));
-    Panel4->resize(ParseIntegerField(ComboBox2), Panel4->height());
-    Panel4->resize(Panel4->width(), ParseIntegerField(ComboBox2));
+    Image1->resize(AreaSize(ParseIntegerField(ComboBox2)), Image1->height());
+    Image1->resize(Image1->width(), AreaSize(ParseIntegerField(ComboBox2)));
+    Panel4->resize(AreaSize(ParseIntegerField(ComboBox2)), Panel4->height());
+    Panel4->resize(Panel4->width(), AreaSize(ParseIntegerField(ComboBox2)));
     Edit10->setText(QString::fromStdString(FormatInteger(TrackBar3->value())));
     Edit9->setText(QString::fromStdString(FormatInteger(TrackBar2->value())));
     Edit8->setText(QString::fromStdString(FormatInteger(TrackBar1->value())));
@@ -137,10 +142,10 @@ void TForm1::FormCreate() {
 
 void TForm1::ComboBox2Change() {
     Image1->ClearPicture();
-    Image1->resize(ParseIntegerField(ComboBox2), Image1->height());
-    Image1->resize(Image1->width(), ParseIntegerField(ComboBox2));
-    Panel4->resize(ParseIntegerField(ComboBox2), Panel4->height());
-    Panel4->resize(Panel4->width(), ParseIntegerField(ComboBox2));
+    Image1->resize(AreaSize(ParseIntegerField(ComboBox2)), Image1->height());
+    Image1->resize(Image1->width(), AreaSize(ParseIntegerField(ComboBox2)));
+    Panel4->resize(AreaSize(ParseIntegerField(ComboBox2)), Panel4->height());
+    Panel4->resize(Panel4->width(), AreaSize(ParseIntegerField(ComboBox2)));
 }
 
 void TForm1::TrackBar1Change() {

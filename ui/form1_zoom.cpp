@@ -1,19 +1,62 @@
 // The rubber band: a press starts a selection and writes the new lower
-// bounds, moves grow the band, the release writes the new upper bounds and
-// shows the selected area stretched over the picture.
+// bounds, moves grow the band down and to the right, the release writes the
+// new upper bounds and shows the selected area stretched over the picture.
 #include <QLineEdit>
 
 #include "ui/form1.h"
+#include "ui/platform/focus_outline.h"
 #include "ui/platform/picture_box.h"
+#include "ui/platform/stretch_copy.h"
 
 namespace fractal::ui {
 
-void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+void TForm1::DrawSelectionOutline() {
+    DrawFocusOutline(Image1->Canvas(), SelectionRect);
+    Image1->update();
+}
 
-void TForm1::Image1MouseMove(Qt::KeyboardModifiers, int, int) {}
+void TForm1::Image1MouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/, int X,
+                             int Y) {
+    Selecting = true;
+    SelectionRect = {X, Y, X, Y};
+    DrawSelectionOutline();
+    ParseBoundsIntoView();
+    View = DeriveSpans(View);
+    const Extended x = ColumnToX(View, X, Image1->width());
+    const Extended y = RowToY(View, Y, Image1->height());
+    Edit1->setText(BoundText(x));
+    Edit4->setText(BoundText(y));
+}
 
-void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+void TForm1::Image1MouseMove(Qt::KeyboardModifiers /*shift*/, int X, int Y) {
+    if (Selecting && X > SelectionRect.Left && Y > SelectionRect.Top) {
+        DrawSelectionOutline();
+        SelectionRect.Right = X;
+        SelectionRect.Bottom = Y;
+        DrawSelectionOutline();
+    }
+}
 
-void TForm1::DrawSelectionOutline() {}
+void TForm1::Image1MouseUp(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/, int X,
+                           int Y) {
+    if (!Selecting) {
+        return;
+    }
+    SelectionRect.Right = X;
+    SelectionRect.Bottom = Y;
+    DrawSelectionOutline();
+    Selecting = false;
+    QImage& canvas = Image1->Canvas();
+    const TRect whole{0, 0, canvas.width(), canvas.height()};
+    StretchCopy(canvas, SelectionRect, whole);
+    Image1->update();
+    // Xmin and Ymin keep what the press parsed: the corner is mapped through
+    // the same view as the press point.
+    View.Ymax = ParseField(Edit3);
+    View.Xmax = ParseField(Edit2);
+    View = DeriveSpans(View);
+    Edit2->setText(BoundText(ColumnToX(View, X, Image1->width())));
+    Edit3->setText(BoundText(RowToY(View, Y, Image1->height())));
+}
 
 }  // namespace fractal::ui

@@ -1,0 +1,123 @@
+// The focus outline and the stretched copy on small bitmaps.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <random>
+
+#include "ui/platform/focus_outline.h"
+#include "ui/platform/stretch_copy.h"
+
+namespace fractal::ui {
+namespace {
+
+QImage Noise(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+        }
+    }
+    return image;
+}
+
+int ChangedPixels(const QImage& a, const QImage& b) {
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+TEST(FocusOutline, DrawingTwiceRestoresEveryPixel) {
+    const QImage original = Noise(40, 30, 7);
+    const TRect rects[] = {
+        {5, 5, 20, 15},      // ordinary
+        {20, 15, 5, 5},      // corners swapped: dragged up and left
+        {3, 3, 4, 20},       // one pixel wide
+        {3, 8, 30, 9},       // one pixel high
+        {-10, -10, 60, 50},  // beyond every edge
+        {35, 25, 90, 90},    // partly outside
+        {6, 6, 6, 6},        // empty
+    };
+    for (const TRect& r : rects) {
+        QImage image = original;
+        DrawFocusOutline(image, r);
+        DrawFocusOutline(image, r);
+        EXPECT_EQ(image, original) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+    }
+}
+
+TEST(FocusOutline, DottedBorderOfInvertedPixels) {
+    QImage image(12, 12, QImage::Format_RGB32);
+    image.fill(qRgb(10, 20, 30));
+    const QImage original = image;
+    DrawFocusOutline(image, {1, 1, 11, 11});  // border pixels 1..10 on each side
+    // 36 border pixels, every other one inverted.
+    EXPECT_EQ(ChangedPixels(image, original), 18);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool border =
+                (x == 1 || x == 10 || y == 1 || y == 10) && x >= 1 && x <= 10 && y >= 1 && y <= 10;
+            if (image.pixel(x, y) != original.pixel(x, y)) {
+                EXPECT_TRUE(border) << x << "," << y;
+                EXPECT_EQ(image.pixel(x, y), qRgb(245, 235, 225));
+            }
+        }
+    }
+    QImage empty = original;
+    DrawFocusOutline(empty, {4, 4, 4, 9});
+    EXPECT_EQ(empty, original) << "an empty rectangle draws nothing";
+}
+
+TEST(StretchCopy, ScalesEachAxisByNearestPixel) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 255, 0));
+    image.setPixel(0, 1, qRgb(0, 0, 255));
+    image.setPixel(1, 1, qRgb(255, 255, 255));
+    StretchCopy(image, {0, 0, 2, 2}, {0, 0, 4, 4});
+    const QRgb expected[4][4] = {
+        {qRgb(255, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 255, 0)},
+        {qRgb(255, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 255, 0)},
+        {qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(255, 255, 255), qRgb(255, 255, 255)},
+        {qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(255, 255, 255), qRgb(255, 255, 255)},
+    };
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(image.pixel(x, y), expected[y][x]) << x << "," << y;
+        }
+    }
+}
+
+TEST(StretchCopy, NegativeExtentsMirror) {
+    const QImage original = Noise(6, 6, 3);
+    QImage both = original;
+    // From (6, 6) back by 6 on each axis: the whole picture turned around.
+    StretchCopy(both, {6, 6, 0, 0}, {0, 0, 6, 6});
+    QImage horizontal = original;
+    StretchCopy(horizontal, {6, 0, 0, 6}, {0, 0, 6, 6});
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(both.pixel(x, y), original.pixel(5 - x, 5 - y));
+            EXPECT_EQ(horizontal.pixel(x, y), original.pixel(5 - x, y));
+        }
+    }
+}
+
+TEST(StretchCopy, EmptySourceCopiesNothingAndOutsideReadsBlack) {
+    const QImage original = Noise(8, 8, 5);
+    QImage clicked = original;
+    StretchCopy(clicked, {3, 3, 3, 3}, {0, 0, 8, 8});
+    EXPECT_EQ(clicked, original);
+    QImage beyond = original;
+    StretchCopy(beyond, {4, 4, 12, 12}, {0, 0, 8, 8});  // half of it lies outside
+    EXPECT_EQ(beyond.pixel(0, 0), original.pixel(4, 4));
+    EXPECT_EQ(beyond.pixel(7, 7), qRgb(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace fractal::ui

@@ -1,0 +1,192 @@
+// Selecting a new view with the rubber band.
+#include "engine/bound_text.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/platform/focus_outline.h"
+#include "ui/platform/stretch_copy.h"
+
+namespace fractal::ui::testing {
+namespace {
+
+class ZoomTest : public WindowTest {
+  protected:
+    // The view a press parses from the fields, with its spans.
+    ViewWindow FieldView() const {
+        const std::string sep = Separator().toStdString();
+        ViewWindow v;
+        v.Ymin = ParseBound(form->Edit4->text().toStdString(), sep);
+        v.Ymax = ParseBound(form->Edit3->text().toStdString(), sep);
+        v.Xmin = ParseBound(form->Edit1->text().toStdString(), sep);
+        v.Xmax = ParseBound(form->Edit2->text().toStdString(), sep);
+        return DeriveSpans(v);
+    }
+
+    QString Text(Extended v) const {
+        return QString::fromStdString(FormatBound(v, Separator().toStdString()));
+    }
+
+    void ExpectBounds(const ViewWindow& pressed, QPoint press, QPoint release, const char* why) {
+        const int w = form->Image1->width();
+        const int h = form->Image1->height();
+        EXPECT_EQ(form->Edit1->text(), Text(ColumnToX(pressed, press.x(), w))) << why;
+        EXPECT_EQ(form->Edit4->text(), Text(RowToY(pressed, press.y(), h))) << why;
+        EXPECT_EQ(form->Edit2->text(), Text(ColumnToX(pressed, release.x(), w))) << why;
+        EXPECT_EQ(form->Edit3->text(), Text(RowToY(pressed, release.y(), h))) << why;
+    }
+
+    void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mousePress(form->Image1, b, Qt::NoModifier, p);
+    }
+    void MoveTo(QPoint p) { QTest::mouseMove(form->Image1, p); }
+    void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseRelease(form->Image1, b, Qt::NoModifier, p);
+    }
+
+    static QImage Outlined(QImage image, const TRect& band) {
+        DrawFocusOutline(image, band);
+        return image;
+    }
+    static QImage Stretched(QImage image, const TRect& band) {
+        StretchCopy(image, band, {0, 0, image.width(), image.height()});
+        return image;
+    }
+};
+
+TEST_F(ZoomTest, DragWritesTheSelectedViewAndShowsItStretched) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    const ViewWindow pressed = FieldView();
+
+    Press({40, 50});
+    EXPECT_EQ(form->Image1->Picture(), rendered) << "the press outline is empty";
+    EXPECT_EQ(form->Edit1->text(), Text(ColumnToX(pressed, 40, 300)));
+    EXPECT_EQ(form->Edit2->text(), Local("0,7")) << "the upper bounds wait for the release";
+    MoveTo({60, 70});
+    MoveTo({100, 120});
+    const TRect band{40, 50, 100, 120};
+    EXPECT_EQ(form->Image1->Picture(), Outlined(rendered, band)) << "only the last band shows";
+    Release({100, 120});
+
+    ExpectBounds(pressed, {40, 50}, {100, 120}, "ordinary drag");
+    EXPECT_EQ(form->Image1->Picture(), Stretched(rendered, band))
+        << "band removed, then the selection enlarged from the pixels already there";
+    EXPECT_TRUE(boxes.empty());
+
+    // The next render shows the selected view.
+    Click(form->Button2);
+    RenderRequest next = StartRequest(FractalKind::Mandelbrot);
+    next.view = FieldView();
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(next)));
+}
+
+TEST_F(ZoomTest, ClickWithoutDragSelectsOnePoint) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    const ViewWindow pressed = FieldView();
+    Press({30, 40});
+    Release({30, 40});
+    ExpectBounds(pressed, {30, 40}, {30, 40}, "click");
+    EXPECT_EQ(form->Edit1->text(), form->Edit2->text());
+    EXPECT_EQ(form->Edit3->text(), form->Edit4->text());
+    EXPECT_EQ(form->Image1->Picture(), rendered) << "an empty selection enlarges nothing";
+    // Every further press maps to that same point.
+    const QString x = form->Edit1->text();
+    Press({200, 10});
+    Release({250, 290});
+    EXPECT_EQ(form->Edit1->text(), x);
+    EXPECT_EQ(form->Edit2->text(), x);
+}
+
+TEST_F(ZoomTest, DragUpAndLeftMirrors) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    const ViewWindow pressed = FieldView();
+    Press({200, 180});
+    MoveTo({150, 150});  // up and left: ignored
+    MoveTo({250, 100});  // right but up: ignored too
+    EXPECT_EQ(form->Image1->Picture(), rendered);
+    Release({150, 120});
+    ExpectBounds(pressed, {200, 180}, {150, 120}, "mirrored drag");
+    const TRect band{200, 180, 150, 120};
+    // The release draws the band (it was never drawn) and copies it mirrored.
+    EXPECT_EQ(form->Image1->Picture(), Stretched(Outlined(rendered, band), band));
+    const std::string sep = Separator().toStdString();
+    EXPECT_LT(ParseBound(form->Edit2->text().toStdString(), sep),
+              ParseBound(form->Edit1->text().toStdString(), sep));
+}
+
+TEST_F(ZoomTest, LeftButtonHoldsThePointerBeyondThePicture) {
+    Click(form->Button2);
+    const ViewWindow pressed = FieldView();
+    Press({250, 260});
+    MoveTo({400, 420});  // outside, still delivered
+    Release({420, 450});
+    ExpectBounds(pressed, {250, 260}, {420, 450}, "release outside");
+    const std::string sep = Separator().toStdString();
+    EXPECT_GT(ParseBound(form->Edit2->text().toStdString(), sep), 0.7L);
+}
+
+TEST_F(ZoomTest, RightButtonSeesOnlyEventsOverThePicture) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    const ViewWindow pressed = FieldView();
+    Press({100, 100}, Qt::RightButton);
+    MoveTo({400, 400});
+    Release({400, 400}, Qt::RightButton);  // elsewhere: the selection goes on
+    EXPECT_EQ(form->Edit2->text(), Local("0,7"));
+    EXPECT_EQ(form->Image1->Picture(), rendered);
+    MoveTo({150, 160});  // no button held, over the picture: the band grows
+    EXPECT_EQ(form->Image1->Picture(), Outlined(rendered, {100, 100, 150, 160}));
+    Release({150, 160}, Qt::RightButton);  // over the picture: completes the selection
+    ExpectBounds(pressed, {100, 100}, {150, 160}, "right button");
+}
+
+TEST_F(ZoomTest, SecondSelectionIsTakenInsideTheFirst) {
+    Click(form->Button2);
+    Press({50, 50});
+    Release({150, 150});
+    const ViewWindow first = FieldView();
+    Press({100, 100});
+    Release({200, 250});
+    ExpectBounds(first, {100, 100}, {200, 250}, "nested");
+}
+
+TEST_F(ZoomTest, SelectionBeforeAnyRenderDrawsOnABlankPicture) {
+    ASSERT_FALSE(form->Image1->HasPicture());
+    const ViewWindow pressed = FieldView();
+    Press({20, 30});
+    ASSERT_TRUE(form->Image1->HasPicture());
+    EXPECT_EQ(form->Image1->Picture().size(), QSize(300, 300));
+    MoveTo({120, 130});
+    Release({120, 130});
+    ExpectBounds(pressed, {20, 30}, {120, 130}, "blank picture");
+    QImage white(300, 300, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(form->Image1->Picture(), white);
+}
+
+TEST_F(ZoomTest, BadFieldAtThePressKeepsTheSelectionGoing) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    Retype(form->Edit3, "oops");
+    Press({40, 40});
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"'oops' is not a valid floating point value."});
+    EXPECT_EQ(form->Edit1->text(), Local("-2,3")) << "no field is written";
+    MoveTo({80, 90});  // the selection is still in progress
+    EXPECT_EQ(form->Image1->Picture(), Outlined(rendered, {40, 40, 80, 90}));
+}
+
+TEST_F(ZoomTest, BadFieldAtTheReleaseStillShowsThePreview) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    Press({40, 40});
+    MoveTo({100, 100});
+    Retype(form->Edit2, "bad");
+    Release({100, 100});
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"'bad' is not a valid floating point value."});
+    EXPECT_EQ(form->Image1->Picture(), Stretched(rendered, {40, 40, 100, 100}));
+    EXPECT_EQ(form->Edit2->text(), "bad");
+    EXPECT_EQ(form->Edit3->text(), Local("1,5"));
+}
+
+}  // namespace
+}  // namespace fractal::ui::testing

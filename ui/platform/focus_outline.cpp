@@ -1,0 +1,52 @@
+#include "ui/platform/focus_outline.h"
+
+#include <algorithm>
+
+namespace fractal::ui {
+
+namespace {
+
+// The dots sit on a fixed checkerboard, so overlapping outlines of the same
+// rectangle always hit the same pixels.
+void InvertDot(QImage& image, int x, int y) {
+    if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
+        return;
+    }
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    line[x] ^= 0x00FFFFFFu;
+}
+
+}  // namespace
+
+void DrawFocusOutline(QImage& image, const TRect& rect) {
+    const int left = std::min(rect.Left, rect.Right);
+    const int right = std::max(rect.Left, rect.Right) - 1;
+    const int top = std::min(rect.Top, rect.Bottom);
+    const int bottom = std::max(rect.Top, rect.Bottom) - 1;
+    if (image.isNull() || right < left || bottom < top) {
+        return;
+    }
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    // Each border pixel exactly once, even when the rectangle is one pixel
+    // wide or high.
+    const int xFrom = std::max(left, 0);
+    const int xTo = std::min(right, image.width() - 1);
+    for (int x = xFrom; x <= xTo; ++x) {
+        InvertDot(image, x, top);
+        if (bottom != top) {
+            InvertDot(image, x, bottom);
+        }
+    }
+    const int yFrom = std::max(top + 1, 0);
+    const int yTo = std::min(bottom - 1, image.height() - 1);
+    for (int y = yFrom; y <= yTo; ++y) {
+        InvertDot(image, left, y);
+        if (right != left) {
+            InvertDot(image, right, y);
+        }
+    }
+}
+
+}  // namespace fractal::ui

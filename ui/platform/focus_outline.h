@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+
+#include "ui/platform/trect.h"
+
+namespace fractal::ui {
+
+// Inverts every other pixel along the border of `rect` (its two corners in
+// either order, right and bottom exclusive), clipped to the image. Drawing
+// the same rectangle twice restores every pixel exactly; an empty rectangle
+// draws nothing.
+void DrawFocusOutline(QImage& image, const TRect& rect);
+
+}  // namespace fractal::ui

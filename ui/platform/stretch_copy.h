@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+#include "ui/platform/trect.h"
+
+namespace fractal::ui {
+
+// Copies the `source` rectangle of `image` onto its `destination`
+// rectangle, nearest pixel on each axis. Each rectangle spans from
+// (Left, Top) by width Right - Left and height Bottom - Top, so a negative
+// source width or height mirrors that axis. A source with no extent copies
+// nothing; source pixels beyond the image read as black.
+void StretchCopy(QImage& image, const TRect& source, const TRect& destination);
+
+}  // namespace fractal::ui
