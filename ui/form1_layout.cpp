@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "engine/bound_text.h"
 #include "ui/form1.h"
@@ -23,6 +24,9 @@
 namespace fractal::ui {
 
 namespace {
+
+// Fields take texts of any length; the conversions judge them.
+constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
 
 template <typename W>
 W* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -43,6 +47,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, const Q
 QLineEdit* PlaceField(QWidget* parent, const char* name, int left, int top, int width,
                       const QString& text) {
     auto* field = Place<QLineEdit>(parent, name, left, top, width, 21);
+    field->setMaxLength(kNoLengthLimit);
     field->setText(text);
     return field;
 }
@@ -60,6 +65,7 @@ QComboBox* PlaceList(QWidget* parent, const char* name, int left, int top, int w
                      const QStringList& items) {
     auto* list = Place<QComboBox>(parent, name, left, top, width, 21);
     list->setEditable(true);
+    list->lineEdit()->setMaxLength(kNoLengthLimit);
     list->setMaxVisibleItems(8);
     list->setInsertPolicy(QComboBox::NoInsert);
     // Completion would change the text while the user types it.

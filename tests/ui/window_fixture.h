@@ -23,6 +23,12 @@
 #include "ui/platform/message_box.h"
 #include "ui/platform/picture_box.h"
 
+// Readable failure output for texts, cut short for very long ones.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    const QString shown = text.size() > 80 ? text.left(80) + "..." : text;
+    *os << '"' << shown.toStdString() << '"' << " (" << text.size() << " chars)";
+}
+
 namespace fractal::ui::testing {
 
 // What the user was shown, and whether the hourglass was still up then.
