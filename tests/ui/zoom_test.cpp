@@ -188,5 +188,21 @@ TEST_F(ZoomTest, BadFieldAtTheReleaseStillShowsThePreview) {
     EXPECT_EQ(form->Edit3->text(), Local("1,5"));
 }
 
+TEST_F(ZoomTest, PressOnAPictureTooLargeToHoldFailsCleanly) {
+    form->ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox2->lineEdit(), "100000");
+    Press({10, 10});
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().message.text, QStringLiteral("Out of system resources."));
+    EXPECT_FALSE(form->Image1->HasPicture());
+    Release({20, 20});
+    form->ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox2->lineEdit(), "300");
+    boxes.clear();
+    Click(form->Button2);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Image1->Picture().size(), QSize(300, 300));
+}
+
 }  // namespace
 }  // namespace fractal::ui::testing

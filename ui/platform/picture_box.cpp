@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/platform/grid_image.h"
+
 namespace fractal::ui {
 
 namespace {
@@ -32,7 +34,9 @@ void PictureBox::ClearPicture() {
 
 QImage& PictureBox::Canvas() {
     if (!picture_) {
-        QImage blank(std::max(width(), 0), std::max(height(), 0), QImage::Format_RGB32);
+        // Fails with "Out of system resources", before allocating, for a
+        // size no bitmap can have.
+        QImage blank = CreateBitmap(width(), height());
         blank.fill(Qt::white);
         picture_ = blank;
     }

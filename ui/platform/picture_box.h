@@ -24,7 +24,8 @@ class PictureBox : public QWidget {
     void ClearPicture();
 
     // The drawing surface of the picture. With no picture yet, it first
-    // becomes a blank white bitmap of the box's current size. Call
+    // becomes a blank white bitmap of the box's current size (throws the
+    // resources failure when no bitmap of that size can be had). Call
     // update() after drawing.
     QImage& Canvas();
 
