@@ -52,7 +52,7 @@ void AddOptions(CLI::App& app, RawOptions& raw) {
         ->expected(3)
         ->capture_default_str();
     app.add_option("--c", raw.constant, "Julia constant RE IM")->expected(2)->capture_default_str();
-    app.add_option("--out", raw.out, "Write the picture to FILE (.ppm)");
+    app.add_option("--out", raw.out, "Write the picture to FILE (.ppm or .jpg)");
 }
 
 // Converts the texts in a fixed order, so the first bad one is reported.
@@ -83,8 +83,29 @@ RenderJob Convert(const RawOptions& raw) {
     return job;
 }
 
-bool HasSupportedExtension(const std::string& path) {
-    return path.size() > 4 && path.ends_with(".ppm");
+// The format a file name asks for; a bare ending is not a name.
+std::optional<PictureFormat> FormatOf(const std::string& path) {
+    if (path.size() > 4 && path.ends_with(".ppm")) {
+        return PictureFormat::Ppm;
+    }
+    if (path.size() > 4 && path.ends_with(".jpg")) {
+        return PictureFormat::Jpeg;
+    }
+    return std::nullopt;
+}
+
+// A JPEG stream cannot describe a picture without pixels, so such a run is
+// refused rather than leaving an unreadable file.
+bool CanHold(const RenderJob& job) {
+    return job.outFormat != PictureFormat::Jpeg ||
+           (job.request.width > 0 && job.request.height > 0);
+}
+
+CommandLineResult Refuse(const std::string& message) {
+    CommandLineResult result;
+    result.exitCode = kExitUsage;
+    result.err = message + "\n";
+    return result;
 }
 
 }  // namespace
@@ -105,16 +126,18 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         result.err = std::string(e.what()) + "\nRun with --help for more information.\n";
         return result;
     }
-    if (!raw.out.empty() && !HasSupportedExtension(raw.out)) {
-        result.exitCode = kExitUsage;
-        result.err = "Cannot write '" + raw.out + "': the file name must end in .ppm\n";
-        return result;
+    const std::optional<PictureFormat> format = FormatOf(raw.out);
+    if (!raw.out.empty() && !format) {
+        return Refuse("Cannot write '" + raw.out + "': the file name must end in .ppm or .jpg");
     }
     try {
         result.job = Convert(raw);
     } catch (const Failure& failure) {
-        result.exitCode = kExitUsage;
-        result.err = std::string(failure.what()) + "\n";
+        return Refuse(failure.what());
+    }
+    result.job->outFormat = format.value_or(PictureFormat::Ppm);
+    if (!CanHold(*result.job)) {
+        return Refuse("Cannot write '" + raw.out + "': a JPEG picture needs at least one pixel");
     }
     return result;
 }

@@ -8,11 +8,15 @@
 
 namespace fractal {
 
+// The picture file format, chosen by the ending of the file name.
+enum class PictureFormat { Ppm, Jpeg };
+
 // What fractal-render was asked to do, converted and ready to sweep.
 struct RenderJob {
     RenderRequest request;
     std::string kindName;
     std::optional<std::string> outPath;
+    PictureFormat outFormat = PictureFormat::Ppm;
 };
 
 // Outcome of reading the command line: either a job, or text to print and

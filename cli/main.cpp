@@ -6,12 +6,22 @@
 #include "cli/command_line.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
+#include "imagefile/grid_picture.h"
+#include "imagefile/jpeg_file.h"
 #include "imagefile/ppm_encoder.h"
 #include "imagefile/replace_file.h"
 
 namespace {
 
 using fractal::RenderJob;
+
+void WritePicture(const RenderJob& job, const fractal::PixelGrid& grid) {
+    if (job.outFormat == fractal::PictureFormat::Jpeg) {
+        fractal::WriteJpegFile(*job.outPath, fractal::RgbPictureFromGrid(grid));
+    } else {
+        fractal::ReplaceFileContents(*job.outPath, fractal::EncodePpm(grid));
+    }
+}
 
 int Run(const RenderJob& job) {
     const auto start = std::chrono::steady_clock::now();
@@ -20,7 +30,7 @@ int Run(const RenderJob& job) {
     const fractal::PixelGrid grid = fractal::RenderSweep(request);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (job.outPath) {
-        fractal::ReplaceFileContents(*job.outPath, fractal::EncodePpm(grid));
+        WritePicture(job, grid);
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     std::printf("%dx%d %s %lld ms\n", request.width, request.height, job.kindName.c_str(),

@@ -33,5 +33,11 @@ Failure FloatingOverflow();
 Failure FloatingDivisionByZero();
 Failure FloatingInvalidOperation();
 Failure OutOfSystemResources();
+// The JPEG encoder's own memory ran out.
+Failure OutOfMemory();
+// The buffer collecting an encoded stream could not grow.
+Failure StreamOutOfMemory();
+// A fatal error of the JPEG library, named by the library's message code.
+Failure JpegError(int code);
 
 }  // namespace fractal

@@ -1,0 +1,22 @@
+#include "imagefile/grid_picture.h"
+
+namespace fractal {
+
+RgbPicture RgbPictureFromGrid(const PixelGrid& grid) {
+    RgbPicture picture;
+    if (grid.cells.empty()) {
+        return picture;
+    }
+    picture.width = grid.width;
+    picture.height = grid.height;
+    picture.samples.resize(grid.cells.size() * kRgbBytesPerPixel);
+    uint8_t* out = picture.samples.data();
+    for (const TColor color : grid.cells) {
+        *out++ = static_cast<uint8_t>(color & 0xFFu);
+        *out++ = static_cast<uint8_t>((color >> 8) & 0xFFu);
+        *out++ = static_cast<uint8_t>((color >> 16) & 0xFFu);
+    }
+    return picture;
+}
+
+}  // namespace fractal
