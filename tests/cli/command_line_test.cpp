@@ -72,7 +72,15 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--c", "1E5000", "0"}, "'1E5000' is not a valid floating point value\n", "range"},
         {{"--size", "2147483648"}, "'2147483648' is not a valid integer value\n", "32 bits"},
         {{"--factors", "1", "2", ""}, "'' is not a valid integer value\n", "empty factor"},
-        {{"--out", "picture.png"}, "Cannot write 'picture.png'", "unknown extension"},
+        {{"--out", "picture.png"},
+         "Cannot write 'picture.png': the file name must end in .ppm or .jpg\n",
+         "unknown extension"},
+        {{"--out", ".jpg"}, "Cannot write '.jpg'", "an ending alone is no name"},
+        {{"--out", "x.JPG"}, "Cannot write 'x.JPG'", "endings are lower case"},
+        {{"--size", "0", "--out", "a.jpg"},
+         "Cannot write 'a.jpg': a JPEG picture needs at least one pixel\n",
+         "JPEG cannot hold an empty picture"},
+        {{"--width", "5", "--height", "-1", "--out", "a.jpg"}, "Cannot write 'a.jpg'", "no rows"},
         {{"--kind", "newton"}, "", "unknown kind"},
         {{"--size", "5", "--width", "4"}, "", "size excludes width"},
         {{"--view", "1", "2"}, "", "too few bounds"},
@@ -85,6 +93,28 @@ TEST(CommandLine, RejectedCommandLines) {
         EXPECT_FALSE(r.err.empty()) << c.why;
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.why;
     }
+}
+
+TEST(CommandLine, FileNameEndingChoosesTheFormat) {
+    struct Case {
+        std::string out;
+        PictureFormat format;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a.ppm", PictureFormat::Ppm, "portable pixmap"},
+        {"a.jpg", PictureFormat::Jpeg, "JPEG"},
+        {"dir/x.ppm.jpg", PictureFormat::Jpeg, "only the last ending counts"},
+        {"x.jpg.ppm", PictureFormat::Ppm, "only the last ending counts"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineResult r = Read({"--out", c.out});
+        ASSERT_TRUE(r.job) << c.why << ": " << r.err;
+        EXPECT_EQ(*r.job->outPath, c.out) << c.why;
+        EXPECT_EQ(r.job->outFormat, c.format) << c.why;
+    }
+    // An empty picture is still a valid PPM.
+    EXPECT_TRUE(Read({"--size", "0", "--out", "a.ppm"}).job);
 }
 
 TEST(CommandLine, HelpExplainsTheOptions) {

@@ -9,7 +9,15 @@
 #include <string>
 
 #include "engine/render_sweep.h"
+#include "imagefile/grid_picture.h"
+#include "imagefile/jpeg_encoder.h"
 #include "imagefile/ppm_encoder.h"
+#include "tests/imagefile/jpeg_decode.h"
+#include "tests/imagefile/test_pictures.h"
+
+// JERR_IMAGE_TOO_BIG, the library's code for a side beyond 65500.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace fractal {
 namespace {
@@ -88,26 +96,53 @@ TEST_F(FractalRender, EmptySizeWritesAnEmptyPicture) {
     EXPECT_EQ(ReadFile(out), "P6\n0 0\n255\n");
 }
 
+TEST_F(FractalRender, WritesTheJpegOfTheSweep) {
+    const fs::path out = dir_ / "start.jpg";
+    const ProcessResult run = RunRender("--width 31 --height 17 --out " + out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, 17), "31x17 mandelbrot ") << run.out;
+    const std::string file = ReadFile(out);
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
+    // The same writer as the viewer's: the very bytes of the encoder.
+    EXPECT_EQ(bytes, EncodeJpeg(RgbPictureFromGrid(jpeg_readback::StartGrid(31, 17))));
+    const jpeg_readback::DecodedJpeg decoded = jpeg_readback::DecodeJpeg(bytes);
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.width, 31);
+    EXPECT_EQ(decoded.height, 17);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
-    const fs::path out = dir_ / "keep.ppm";
-    std::ofstream(out) << "previous picture";
     struct Case {
         std::string args;
+        const char* file;
         int status;
         std::string message;
     };
+    const std::string jpegTooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG) + "\n";
     const Case cases[] = {
-        {"--iterations 3x", 2, "'3x' is not a valid integer value\n"},
-        {"--view 0 1e3000 0 1", 1, "Floating point overflow\n"},
-        {"--view 0 1e5000 0 1", 2, "'1e5000' is not a valid floating point value\n"},
-        {"--size 100000", 1, "Out of system resources\n"},
+        {"--iterations 3x", "keep.ppm", 2, "'3x' is not a valid integer value\n"},
+        {"--view 0 1e3000 0 1", "keep.ppm", 1, "Floating point overflow\n"},
+        {"--view 0 1e5000 0 1", "keep.ppm", 2, "'1e5000' is not a valid floating point value\n"},
+        {"--size 100000", "keep.ppm", 1, "Out of system resources\n"},
+        {"--view 0 1e3000 0 1", "keep.jpg", 1, "Floating point overflow\n"},
+        {"--size 0", "keep.jpg", 2, "Cannot write '{}': a JPEG picture needs at least one pixel\n"},
+        {"--width 65501 --height 1 --iterations 1", "keep.jpg", 1, jpegTooBig},
     };
     for (const Case& c : cases) {
+        const fs::path out = dir_ / c.file;
+        std::ofstream(out) << "previous picture";
+        std::string message = c.message;
+        if (const size_t at = message.find("{}"); at != std::string::npos) {
+            message.replace(at, 2, out.string());
+        }
         const ProcessResult run = RunRender(c.args + " --out " + out.string());
         EXPECT_EQ(run.status, c.status) << c.args;
-        EXPECT_EQ(run.out, c.message) << c.args;
+        EXPECT_EQ(run.out, message) << c.args;
         EXPECT_EQ(ReadFile(out), "previous picture") << c.args;
     }
+    // No temporary is left beside either file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 TEST_F(FractalRender, UnwritablePlaceIsReported) {
