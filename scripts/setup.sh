@@ -13,8 +13,10 @@ BUILD_PACKAGES=(
     fonts-liberation2 fonts-dejavu-core
 )
 
+# libjpeg-turbo-progs: cjpeg, the library's own encoder, which the JPEG
+# tests compare the viewer's files with.
 TEST_PACKAGES=(
-    xvfb xdotool x11-apps
+    xvfb xdotool x11-apps libjpeg-turbo-progs
 )
 
 as_root() {
