@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,10 +70,14 @@ class WindowTest : public ::testing::Test {
     // Types into a field as a user would: select all, then type.
     static void Retype(QLineEdit* field, const QString& text) {
         field->selectAll();
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
         if (text.isEmpty()) {
             QTest::keyClick(field, Qt::Key_Delete);
-        } else {
+        } else if (ascii) {
             QTest::keyClicks(field, text);
+        } else {
+            field->insert(text);  // as one typed edit; key events are ASCII only
         }
     }
 

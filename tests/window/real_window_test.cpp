@@ -12,6 +12,7 @@
 
 #include "engine/bound_text.h"
 #include "engine/view_window.h"
+#include "tests/imagefile/jpeg_decode.h"
 #include "tests/window/x_session.h"
 
 namespace fractal::testing {
@@ -19,6 +20,7 @@ namespace {
 
 // Places in the window's client area, from the layout.
 constexpr QPoint kMandelbrotButton{36, 16};
+constexpr QPoint kSaveButton{181, 684};    // Panel1 (0, 664) + Button1 (144, 8, 75 x 25)
 constexpr QPoint kPictureOrigin{193, 42};  // Panel3 (0, 33) + Panel4 (192, 8) + (1, 1)
 constexpr int kPictureSize = 300;
 constexpr int kVisible = kPictureSize - 1;
@@ -156,6 +158,22 @@ TEST_F(RealWindow, RendersZoomsAndMatchesFractalRender) {
     ClickAt(kMandelbrotButton);
     const QImage zoomed = Expected(QStringList{"--size", "300", "--view"} + bounds);
     EXPECT_EQ(WaitForPicture(zoomed), 0) << "zoomed view " << bounds.join(' ').toStdString();
+
+    // "Сохранить" writes fractal.jpg in the program's working directory.
+    ClickAt(kSaveButton);
+    const QString saved = scratch_.filePath(QStringLiteral("fractal.jpg"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!QFile::exists(saved) && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(100);
+    }
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no fractal.jpg was saved";
+    const QByteArray bytes = file.readAll();
+    const auto decoded =
+        jpeg_readback::DecodeJpeg(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(decoded.error.empty()) << decoded.error;
+    EXPECT_EQ(decoded.width, kPictureSize);
+    EXPECT_EQ(decoded.height, kPictureSize);
 }
 
 }  // namespace

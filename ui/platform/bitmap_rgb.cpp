@@ -1,0 +1,30 @@
+#include "ui/platform/bitmap_rgb.h"
+
+namespace fractal::ui {
+
+RgbPicture RgbPictureFromBitmap(const QImage& bitmap) {
+    RgbPicture picture;
+    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0) {
+        return picture;
+    }
+    const QImage rgb =
+        bitmap.format() == QImage::Format_RGB32 || bitmap.format() == QImage::Format_ARGB32
+            ? bitmap
+            : bitmap.convertToFormat(QImage::Format_RGB32);
+    picture.width = rgb.width();
+    picture.height = rgb.height();
+    picture.samples.resize(static_cast<size_t>(picture.width) *
+                           static_cast<size_t>(picture.height) * kRgbBytesPerPixel);
+    uint8_t* out = picture.samples.data();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            *out++ = static_cast<uint8_t>(qRed(line[x]));
+            *out++ = static_cast<uint8_t>(qGreen(line[x]));
+            *out++ = static_cast<uint8_t>(qBlue(line[x]));
+        }
+    }
+    return picture;
+}
+
+}  // namespace fractal::ui

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+#include "imagefile/rgb_picture.h"
+
+namespace fractal::ui {
+
+// The encoder's private copy of a bitmap: red, green, blue bytes a pixel,
+// rows from the top. The bitmap itself is left as it is.
+RgbPicture RgbPictureFromBitmap(const QImage& bitmap);
+
+}  // namespace fractal::ui
