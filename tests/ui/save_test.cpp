@@ -1,4 +1,5 @@
 // Saving what the picture shows, as a user does it.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,29 @@ TEST_F(SaveTest, SavesThePreviewTheUserSees) {
     EXPECT_NEAR(p[0], qRed(s), 24);
     EXPECT_NEAR(p[1], qGreen(s), 24);
     EXPECT_NEAR(p[2], qBlue(s), 24);
+}
+
+// Heap bytes in use, as the C library counts them.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+TEST_F(SaveTest, HundredRendersAndSavesLeaveMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books; its leak check runs instead";
+#endif
+    const auto renderAndSave = [this](int times) {
+        for (int i = 0; i < times; ++i) {
+            Click(i % 2 == 0 ? form->Button2 : form->Button4);
+            Save("round");
+        }
+    };
+    renderAndSave(5);
+    const size_t settled = HeapInUse();
+    renderAndSave(100);
+    const size_t after = HeapInUse();
+    // One 300 x 300 picture is 360 000 bytes; a leak per round would add
+    // far more than this margin over a hundred rounds.
+    EXPECT_LT(after, settled + 1'000'000) << "grew by " << (after - settled) << " bytes";
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
