@@ -5,6 +5,7 @@
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "generated/fractal_version.h"
 
 namespace fractal {
 
@@ -36,14 +37,33 @@ FractalKind KindFromName(const std::string& name) {
     return FractalKind::Mandelbrot;
 }
 
+// Says what the option list cannot: the defaults of --view and --out, and
+// what the exit status means.
+std::string HelpFooter() {
+    std::string text = "Default views (XMIN XMAX YMIN YMAX):";
+    for (const char* name : {"mandelbrot", "julia", "julia2"}) {
+        const ViewBounds view = DefaultView(KindFromName(name));
+        text += std::string("\n  ") + name;
+        for (const Extended bound : {view.Xmin, view.Xmax, view.Ymin, view.Ymax}) {
+            text += " " + FormatBound(bound, kSeparator);
+        }
+    }
+    return text +
+           "\nWithout --out the picture is computed and timed but not written."
+           "\nExit status: 0 done, 1 the render or the file failed,"
+           " 2 the command line cannot be carried out.";
+}
+
 void AddOptions(CLI::App& app, RawOptions& raw) {
     app.add_option("--kind", raw.kind, "Fractal kind")
         ->check(CLI::IsMember({"mandelbrot", "julia", "julia2"}))
         ->capture_default_str();
-    app.add_option("--view", raw.view, "View bounds XMIN XMAX YMIN YMAX (default: the kind's)")
+    app.add_option("--view", raw.view,
+                   "View bounds XMIN XMAX YMIN YMAX (default: the kind's, below)")
         ->expected(4)
         ->allow_extra_args(false);
-    auto* size = app.add_option("--size", raw.size, "Picture width and height N");
+    auto* size =
+        app.add_option("--size", raw.size, "Picture width and height N (default: 300 x 300)");
     auto* width = app.add_option("--width", raw.width, "Picture width")->capture_default_str();
     auto* height = app.add_option("--height", raw.height, "Picture height")->capture_default_str();
     size->excludes(width)->excludes(height);
@@ -114,12 +134,17 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     CLI::App app{"Renders an escape-time fractal picture.", "fractal-render"};
     RawOptions raw;
     AddOptions(app, raw);
+    app.set_version_flag("--version", "fractal-render " + std::string(kProjectVersion));
+    app.footer(HelpFooter());
     CommandLineResult result;
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         result.out = app.help();
+        return result;
+    } catch (const CLI::CallForVersion& version) {
+        result.out = std::string(version.what()) + "\n";
         return result;
     } catch (const CLI::ParseError& e) {
         result.exitCode = kExitUsage;

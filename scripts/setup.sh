@@ -11,12 +11,19 @@ BUILD_PACKAGES=(
     qt6-base-dev libjpeg-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
+    librsvg2-bin
+)
+
+# dpkg-shlibdeps, which works out the Debian package's dependencies.
+PACKAGE_PACKAGES=(
+    dpkg-dev
 )
 
 # libjpeg-turbo-progs: cjpeg, the library's own encoder, which the JPEG
 # tests compare the viewer's files with.
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs
+    desktop-file-utils groff-base "${PACKAGE_PACKAGES[@]}"
 )
 
 as_root() {

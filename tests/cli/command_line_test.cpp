@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "generated/fractal_version.h"
+
 namespace fractal {
 namespace {
 
@@ -125,6 +129,46 @@ TEST(CommandLine, HelpExplainsTheOptions) {
                                "--factors", "--c", "--out"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
+}
+
+// Each option's entry shows its default, as CLI11's captured value (=300) or
+// in words; an option whose default is to do nothing is explained below the
+// list ("Without --out ...").
+TEST(CommandLine, HelpGivesEveryDefault) {
+    const std::string help = Read({"--help"}).out;
+    std::istringstream lines(help);
+    std::string line;
+    std::vector<std::string> entries;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("  -")) {
+            entries.push_back(line);
+        } else if (!entries.empty() && line.starts_with("      ")) {
+            entries.back() += line;
+        }
+    }
+    ASSERT_GE(entries.size(), 11u) << help;
+    for (const std::string& entry : entries) {
+        const std::string name =
+            entry.substr(entry.find("--"), entry.find(' ', 4) - entry.find("--"));
+        if (name == "--help" || name == "--version") {
+            continue;
+        }
+        const bool shown = entry.find('=') != std::string::npos ||
+                           entry.find("default") != std::string::npos ||
+                           help.find("Without " + name + " ") != std::string::npos;
+        EXPECT_TRUE(shown) << entry;
+    }
+    EXPECT_NE(help.find("mandelbrot -2.3 0.7 -1.5 1.5\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("julia -1.5 1.5 -1.5 1.5\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("julia2 -2 2 -2 2\n"), std::string::npos) << help;
+}
+
+TEST(CommandLine, VersionIsTheProjects) {
+    const CommandLineResult r = Read({"--version"});
+    EXPECT_FALSE(r.job);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "fractal-render " + std::string(kProjectVersion) + "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

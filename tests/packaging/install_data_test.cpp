@@ -1,0 +1,112 @@
+// The launcher and the man pages as they are installed, checked without
+// building a package.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/packaging/installed_files.h"
+#include "tests/packaging/shell.h"
+
+namespace fractal::packaging_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDesktopEntry = FRACTAL_DESKTOP_ENTRY;
+const fs::path kManDir = FRACTAL_MAN_DIR;
+
+TEST(DesktopEntry, PassesTheValidator) {
+    if (!HasProgram("desktop-file-validate")) {
+        GTEST_SKIP() << "desktop-file-validate is missing: install desktop-file-utils";
+    }
+    // The validator prints hints and warnings even when it succeeds; a clean
+    // entry gives none.
+    const CommandResult run =
+        RunCommand("desktop-file-validate " + Quoted(kDesktopEntry) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(DesktopEntry, StartsTheViewerInEitherLanguage) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Type", "Application", "a launcher, not a link"},
+        {"Name", "Fractal", "menu text in English"},
+        {"Name[ru]", "Фрактал", "menu text in Russian, the window's caption"},
+        {"Exec", "fractal", "the installed viewer, found on PATH"},
+        {"Icon", "fractal", "looked up in the icon theme by name"},
+        {"Terminal", "false", "a window program"},
+        {"StartupWMClass", "fractal", "docks match the window to the launcher"},
+    };
+    const auto keys = ReadDesktopEntry(kDesktopEntry);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(keys.contains(c.key)) << c.key << ": " << c.why;
+        EXPECT_EQ(keys.at(c.key), c.value) << c.why;
+    }
+    for (const char* key : {"Comment", "Comment[ru]", "GenericName", "GenericName[ru]"}) {
+        ASSERT_TRUE(keys.contains(key)) << key;
+        EXPECT_NE(keys.at(key), "") << key;
+    }
+    EXPECT_EQ(keys.at("Categories").substr(0, 9), "Graphics;") << "the main menu category";
+}
+
+TEST(ManPages, FormatWithoutWarnings) {
+    if (!HasProgram("groff")) {
+        GTEST_SKIP() << "groff is missing: install groff-base";
+    }
+    for (const char* page : {"fractal.1", "fractal-render.1"}) {
+        const CommandResult run =
+            RunCommand("groff -man -ww -z -K utf8 -Tutf8 " + Quoted(kManDir / page) + " 2>&1");
+        EXPECT_EQ(run.status, 0) << page;
+        EXPECT_EQ(run.out, "") << page;
+    }
+}
+
+// The tagged paragraphs (.TP) of a man page: the line after each tag.
+std::vector<std::string> ParagraphTags(const std::string& page) {
+    std::vector<std::string> tags;
+    std::istringstream lines(page);
+    std::string line;
+    bool tagNext = false;
+    while (std::getline(lines, line)) {
+        if (tagNext) {
+            tags.push_back(line);
+        }
+        tagNext = line == ".TP";
+    }
+    return tags;
+}
+
+// Whatever --help lists, the manual explains in a paragraph of its own.
+TEST(ManPages, DescribeEveryOptionOfTheHelp) {
+    const CommandResult help = RunCommand(std::string(FRACTAL_RENDER_PATH) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::set<std::string> options;
+    const std::regex option("--([a-z][a-z0-9-]*)");
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert((*it)[1]);
+    }
+    ASSERT_GE(options.size(), 11u) << help.out;
+
+    const std::vector<std::string> tags = ParagraphTags(ReadFile(kManDir / "fractal-render.1"));
+    for (const std::string& name : options) {
+        const std::regex tag("(^|[ \"])\\\\-\\\\-" + name + "($|[ \"])");
+        EXPECT_TRUE(std::any_of(tags.begin(), tags.end(),
+                                [&](const std::string& t) { return std::regex_search(t, tag); }))
+            << "--" << name;
+    }
+}
+
+}  // namespace
+}  // namespace fractal::packaging_test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fractal::packaging_test {
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// The keys of the [Desktop Entry] group, localised ones under their full
+// name such as "Name[ru]".
+std::map<std::string, std::string> ReadDesktopEntry(const std::filesystem::path& path);
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Width and height from a PNG file's header; zero when it is not a PNG.
+PixelSize PngSize(const std::filesystem::path& path);
+
+}  // namespace fractal::packaging_test

@@ -1,0 +1,234 @@
+// The Debian package that cpack made in this build tree (the ctest fixture
+// before these tests), read and unpacked as a package manager would.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/packaging/installed_files.h"
+#include "tests/packaging/shell.h"
+
+namespace fractal::packaging_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPackage = FRACTAL_DEB_PATH;
+const std::string kVersion = FRACTAL_VERSION;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ControlField(const std::string& field) {
+    const CommandResult run = RunCommand("dpkg-deb -f " + Quoted(kPackage) + " " + field);
+    EXPECT_EQ(run.status, 0) << field;
+    return run.out.ends_with('\n') ? run.out.substr(0, run.out.size() - 1) : run.out;
+}
+
+// Package names in a Depends field, alternatives included, without versions.
+std::set<std::string> DependedPackages() {
+    std::set<std::string> names;
+    std::string depends = ControlField("Depends");
+    std::replace(depends.begin(), depends.end(), '|', ',');
+    std::istringstream items(depends);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        std::istringstream words(item);
+        std::string name;
+        words >> name;
+        names.insert(name);
+    }
+    return names;
+}
+
+// Every package that holds a file named `soname` in the machine's library
+// folders, without the architecture suffix.
+std::set<std::string> OwnersOf(const std::string& soname) {
+    std::set<std::string> owners;
+    const CommandResult run = RunCommand("dpkg -S '*/x86_64-linux-gnu/" + soname + "'");
+    for (const std::string& line : Lines(run.out)) {
+        std::istringstream names(line.substr(0, line.find(": ")));
+        std::string name;
+        while (std::getline(names, name, ',')) {
+            name.erase(0, name.find_first_not_of(' '));
+            owners.insert(name.substr(0, name.find(':')));
+        }
+    }
+    return owners;
+}
+
+class DebianPackage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HasProgram("dpkg-deb")) {
+            GTEST_SKIP() << "dpkg-deb is missing: install dpkg-dev";
+        }
+        ASSERT_TRUE(fs::exists(kPackage)) << kPackage << " was not built";
+        // Each test unpacks into a folder of its own, so ctest may run them
+        // side by side.
+        root_ = fs::temp_directory_path() /
+                ("fractal-package-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        if (!root_.empty()) {
+            fs::remove_all(root_);
+        }
+    }
+
+    fs::path Unpack() {
+        const fs::path tree = root_ / "tree";
+        const CommandResult run =
+            RunCommand("dpkg-deb -x " + Quoted(kPackage) + " " + Quoted(tree));
+        EXPECT_EQ(run.status, 0);
+        return tree;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(DebianPackage, ControlDataNamesThePackage) {
+    struct Case {
+        const char* field;
+        std::string value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Package", "fractal", "what apt installs"},
+        {"Version", kVersion, "the version of project()"},
+        {"Architecture", "amd64", "the x87 arithmetic needs x86-64"},
+        {"Section", "graphics", "where package browsers list it"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ControlField(c.field), c.value) << c.field << ": " << c.why;
+    }
+    EXPECT_NE(ControlField("Maintainer"), "");
+    EXPECT_NE(ControlField("Description"), "");
+}
+
+// Depends comes from dpkg-shlibdeps: on a fresh machine apt must bring in
+// every library that the programs are linked with.
+TEST_F(DebianPackage, DependsCoversEveryLinkedLibrary) {
+    const std::set<std::string> depends = DependedPackages();
+    EXPECT_TRUE(depends.contains("libqt6widgets6")) << ControlField("Depends");
+    EXPECT_TRUE(depends.contains("libc6")) << ControlField("Depends");
+
+    const fs::path tree = Unpack();
+    for (const char* program : {"fractal", "fractal-render"}) {
+        const CommandResult needed = RunCommand("objdump -p " + Quoted(tree / "usr/bin" / program) +
+                                                " | sed -n 's/^ *NEEDED *//p'");
+        ASSERT_EQ(needed.status, 0) << program;
+        const std::vector<std::string> sonames = Lines(needed.out);
+        ASSERT_FALSE(sonames.empty()) << program;
+        for (const std::string& soname : sonames) {
+            const std::set<std::string> owners = OwnersOf(soname);
+            EXPECT_TRUE(std::any_of(owners.begin(), owners.end(),
+                                    [&](const std::string& p) { return depends.contains(p); }))
+                << program << " needs " << soname << ", which no package in Depends holds";
+        }
+    }
+}
+
+TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
+    std::set<std::string> files;
+    std::set<std::string> executables;
+    const CommandResult list = RunCommand("dpkg-deb -c " + Quoted(kPackage));
+    ASSERT_EQ(list.status, 0);
+    for (const std::string& line : Lines(list.out)) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        EXPECT_TRUE(path.starts_with("./usr/")) << "outside /usr: " << path;
+        files.insert(path);
+        if (line.starts_with("-rwxr-xr-x")) {
+            executables.insert(path);
+        }
+    }
+    EXPECT_EQ(executables,
+              (std::set<std::string>{"./usr/bin/fractal", "./usr/bin/fractal-render"}));
+    std::vector<std::string> expected = {
+        "./usr/share/applications/fractal.desktop",
+        "./usr/share/icons/hicolor/scalable/apps/fractal.svg",
+        "./usr/share/man/man1/fractal.1.gz",
+        "./usr/share/man/man1/fractal-render.1.gz",
+    };
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        expected.push_back("./usr/share/icons/hicolor/" + folder + "/apps/fractal.png");
+    }
+    for (const std::string& path : expected) {
+        EXPECT_TRUE(files.contains(path)) << path;
+    }
+}
+
+// As a desktop finds them: the program on the launcher's Exec line and the
+// icon named on its Icon line, each fixed size drawn at that size.
+TEST_F(DebianPackage, LauncherFindsItsProgramAndIcon) {
+    const fs::path tree = Unpack();
+    const auto entry = ReadDesktopEntry(tree / "usr/share/applications/fractal.desktop");
+    ASSERT_TRUE(entry.contains("Exec") && entry.contains("Icon"));
+    const fs::path program = tree / "usr/bin" / entry.at("Exec");
+    EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
+
+    const fs::path theme = tree / "usr/share/icons/hicolor";
+    EXPECT_TRUE(fs::exists(theme / "scalable/apps" / (entry.at("Icon") + ".svg")));
+    int fixedSizes = 0;
+    for (const fs::directory_entry& folder : fs::directory_iterator(theme)) {
+        const fs::path png = folder.path() / "apps" / (entry.at("Icon") + ".png");
+        if (!fs::exists(png)) {
+            continue;
+        }
+        ++fixedSizes;
+        const PixelSize size = PngSize(png);
+        EXPECT_EQ(std::to_string(size.width) + "x" + std::to_string(size.height),
+                  folder.path().filename().string());
+    }
+    EXPECT_EQ(fixedSizes, 6);
+}
+
+TEST_F(DebianPackage, UnpackedRenderWritesTheSamePicture) {
+    const fs::path tree = Unpack();
+    const fs::path packaged = root_ / "x.ppm";
+    const fs::path built = root_ / "built.ppm";
+    const std::string args = " --kind julia --size 8 --iterations 50 --out ";
+    const CommandResult run =
+        RunCommand(Quoted(tree / "usr/bin/fractal-render") + args + Quoted(packaged));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 10), "8x8 julia ") << run.out;
+    ASSERT_EQ(RunCommand(std::string(FRACTAL_RENDER_PATH) + args + Quoted(built)).status, 0);
+
+    const std::string picture = ReadFile(packaged);
+    EXPECT_EQ(picture.substr(0, 11), "P6\n8 8\n255\n");
+    EXPECT_EQ(picture.size(), 11u + 8 * 8 * 3);
+    EXPECT_EQ(picture, ReadFile(built)) << "the stripped program computes differently";
+}
+
+TEST_F(DebianPackage, UnpackedRenderReportsTheVersion) {
+    const CommandResult run =
+        RunCommand(Quoted(Unpack() / "usr/bin/fractal-render") + " --version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "fractal-render " + kVersion + "\n");
+}
+
+// The viewer has no option that ends it, so it counts as started when it is
+// still running after a few seconds and `timeout` has to stop it (124).
+TEST_F(DebianPackage, UnpackedViewerStarts) {
+    const CommandResult run = RunCommand("QT_QPA_PLATFORM=offscreen timeout 3 " +
+                                         Quoted(Unpack() / "usr/bin/fractal") + " 2>&1");
+    EXPECT_EQ(run.status, 124) << run.out;
+}
+
+}  // namespace
+}  // namespace fractal::packaging_test

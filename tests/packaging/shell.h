@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace fractal::packaging_test {
+
+struct CommandResult {
+    int status = -1;  // exit status, or -1 when the command did not exit
+    std::string out;  // standard output; standard error goes to the test log
+};
+
+// Runs `command` through /bin/sh, as a user would type it.
+CommandResult RunCommand(const std::string& command);
+
+// `path` quoted for the shell.
+std::string Quoted(const std::filesystem::path& path);
+
+bool HasProgram(const std::string& name);
+
+}  // namespace fractal::packaging_test
