@@ -164,11 +164,16 @@ TEST_F(WindowTest, EmptyAndImpossibleSizes) {
     EXPECT_TRUE(form->Image1->Picture().isNull());
     EXPECT_EQ(form->Label10->text(), QStringLiteral("0"));
 
-    form->ComboBox2->lineEdit()->selectAll();
-    QTest::keyClicks(form->ComboBox2->lineEdit(), "100000");
-    Click(form->Button2);
-    ASSERT_EQ(BoxTexts(), std::vector<QString>{"Out of system resources."});
-    EXPECT_EQ(form->Label10->text(), QStringLiteral("0"));
+    for (const QString& size : {QStringLiteral("100000"), QStringLiteral("2147483647")}) {
+        form->ComboBox2->lineEdit()->selectAll();
+        form->ComboBox2->lineEdit()->insert(size);
+        boxes.clear();
+        Click(form->Button2);
+        ASSERT_EQ(BoxTexts(), std::vector<QString>{"Out of system resources."})
+            << size.toStdString();
+        EXPECT_EQ(form->Label10->text(), QStringLiteral("0"));
+        form->repaint();  // a huge empty area paints without trouble
+    }
 
     // The window goes on working.
     form->ComboBox2->lineEdit()->selectAll();
