@@ -1,16 +1,109 @@
 #include "engine/render_sweep.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "engine/failure.h"
 
 namespace fractal {
 
+namespace {
+
+// What the threads of one sweep share. Columns are handed out one at a time
+// from a counter, because one column can cost a thousand times another
+// (the set's interior runs every pass, the far outside one or two): fixed
+// shares would leave most threads idle while one finishes the interior.
+struct SharedSweep {
+    SharedSweep(const RenderRequest& r, PixelGrid& g) : request(r), grid(g) {}
+
+    const RenderRequest& request;
+    PixelGrid& grid;
+    std::atomic<int32_t> nextColumn{0};
+    // Set by the first failure; every thread looks at it before each point.
+    std::atomic<bool> stop{false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+};
+
+void SweepColumn(SharedSweep& shared, int32_t c) {
+    const RenderRequest& request = shared.request;
+    const PlanePoint constant{request.C_real, request.C_imag};
+    const Extended x = ColumnToX(request.view, c, request.width);
+    const auto stride = static_cast<size_t>(request.width);
+    TColor* cell = shared.grid.cells.data() + static_cast<size_t>(c);
+    for (int32_t r = 0; r < request.height; ++r) {
+        if (shared.stop.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const Extended y = RowToY(request.view, r, request.height);
+        const EscapeResult result = IteratePoint(request.kind, PlanePoint{x, y}, constant,
+                                                 request.MaxIterations, request.EscapeLimit);
+        *cell = PixelColor(result, request.factors);
+        cell += stride;
+    }
+}
+
+// The body of every thread of a sweep, the calling one included. Nothing
+// may leave a thread as an exception, so the first failure is kept for the
+// calling thread to raise once all have finished.
+void SweepColumns(SharedSweep& shared) noexcept {
+    try {
+        const int32_t width = shared.request.width;
+        while (!shared.stop.load(std::memory_order_relaxed)) {
+            const int32_t c = shared.nextColumn.fetch_add(1, std::memory_order_relaxed);
+            if (c >= width) {
+                return;
+            }
+            SweepColumn(shared, c);
+        }
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(shared.failureLock);
+        if (!shared.failure) {
+            shared.failure = std::current_exception();
+        }
+        shared.stop.store(true, std::memory_order_relaxed);
+    }
+}
+
+// Runs SweepColumns on the calling thread and on up to helpers others.
+// When the system refuses more threads, the ones it gave do all the work.
+void RunOnThreads(SharedSweep& shared, int32_t helpers) {
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(static_cast<size_t>(helpers));
+        for (int32_t i = 0; i < helpers; ++i) {
+            threads.emplace_back(SweepColumns, std::ref(shared));
+        }
+    } catch (...) {
+        // Fewer threads only make the sweep slower, never different.
+    }
+    SweepColumns(shared);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
+}  // namespace
+
 bool PictureFits(int32_t width, int32_t height) {
     return width > 0 && height > 0 && int64_t{width} * int64_t{height} <= kMaxPictureCells;
 }
 
+int32_t HardwareThreads() {
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 PixelGrid RenderSweep(const RenderRequest& request) {
+    return RenderSweep(request, HardwareThreads());
+}
+
+PixelGrid RenderSweep(const RenderRequest& request, int32_t threads) {
     PixelGrid grid;
     grid.width = request.width;
     grid.height = request.height;
@@ -25,17 +118,10 @@ PixelGrid RenderSweep(const RenderRequest& request) {
     } catch (const std::bad_alloc&) {
         throw OutOfSystemResources();
     }
-    const PlanePoint constant{request.C_real, request.C_imag};
-    const auto stride = static_cast<size_t>(request.width);
-    for (int32_t c = 0; c < request.width; ++c) {
-        const Extended x = ColumnToX(request.view, c, request.width);
-        for (int32_t r = 0; r < request.height; ++r) {
-            const Extended y = RowToY(request.view, r, request.height);
-            const EscapeResult result = IteratePoint(request.kind, PlanePoint{x, y}, constant,
-                                                     request.MaxIterations, request.EscapeLimit);
-            grid.cells[static_cast<size_t>(r) * stride + static_cast<size_t>(c)] =
-                PixelColor(result, request.factors);
-        }
+    SharedSweep shared{request, grid};
+    RunOnThreads(shared, std::clamp(threads, 1, request.width) - 1);
+    if (shared.failure) {
+        std::rethrow_exception(shared.failure);
     }
     return grid;
 }

@@ -43,9 +43,20 @@ constexpr int64_t kMaxPictureCells = int64_t{1} << 28;
 // True when a width x height picture has cells and fits the limit above.
 bool PictureFits(int32_t width, int32_t height);
 
-// Maps, iterates and colours every pixel, columns outer and rows inner.
-// Throws the overflow failure (and returns no grid) when any pixel overflows,
-// and the resources failure when the picture is beyond kMaxPictureCells.
+// Threads the machine runs at once; at least 1.
+int32_t HardwareThreads();
+
+// Maps, iterates and colours every pixel, each column mapped once, on all
+// HardwareThreads(). Throws the overflow failure (and returns no grid) when
+// any pixel overflows, and the resources failure when the picture is beyond
+// kMaxPictureCells; the grid is allocated once, after that check.
 PixelGrid RenderSweep(const RenderRequest& request);
+
+// The same on `threads` threads: the calling one and threads - 1 others
+// (never more than there are columns). 1 or less runs on the calling thread
+// alone. Every cell is computed on its own, so the grid is the same bit for
+// bit whatever the count; a failure stops all threads before their next
+// point and is raised on the calling thread.
+PixelGrid RenderSweep(const RenderRequest& request, int32_t threads);
 
 }  // namespace fractal
