@@ -1,6 +1,7 @@
 #include "engine/render_sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -24,28 +25,44 @@ struct SharedSweep {
 
     const RenderRequest& request;
     PixelGrid& grid;
-    std::atomic<int32_t> nextColumn{0};
-    // Set by the first failure; every thread looks at it before each point.
-    std::atomic<bool> stop{false};
+    // Each on its own cache line: every thread reads stop before each
+    // point, and taking a column must not take that line away from them.
+    alignas(64) std::atomic<int32_t> nextColumn{0};
+    // Set by the first failure.
+    alignas(64) std::atomic<bool> stop{false};
     std::mutex failureLock;
     std::exception_ptr failure;
 };
+
+// Cells are coloured into a small block of rows on the stack and copied to
+// the grid a block at a time: neighbouring columns share the cache lines of
+// the row-major grid, and storing each cell as it is made, while other
+// threads store into the same lines, was measured a tenth slower.
+constexpr int32_t kRowBlock = 256;
 
 void SweepColumn(SharedSweep& shared, int32_t c) {
     const RenderRequest& request = shared.request;
     const PlanePoint constant{request.C_real, request.C_imag};
     const Extended x = ColumnToX(request.view, c, request.width);
     const auto stride = static_cast<size_t>(request.width);
-    TColor* cell = shared.grid.cells.data() + static_cast<size_t>(c);
-    for (int32_t r = 0; r < request.height; ++r) {
-        if (shared.stop.load(std::memory_order_relaxed)) {
-            return;
+    std::array<TColor, kRowBlock> block;
+    for (int32_t first = 0; first < request.height; first += kRowBlock) {
+        const int32_t rows = std::min(kRowBlock, request.height - first);
+        for (int32_t i = 0; i < rows; ++i) {
+            if (shared.stop.load(std::memory_order_relaxed)) {
+                return;
+            }
+            const Extended y = RowToY(request.view, first + i, request.height);
+            const EscapeResult result = IteratePoint(request.kind, PlanePoint{x, y}, constant,
+                                                     request.MaxIterations, request.EscapeLimit);
+            block[static_cast<size_t>(i)] = PixelColor(result, request.factors);
         }
-        const Extended y = RowToY(request.view, r, request.height);
-        const EscapeResult result = IteratePoint(request.kind, PlanePoint{x, y}, constant,
-                                                 request.MaxIterations, request.EscapeLimit);
-        *cell = PixelColor(result, request.factors);
-        cell += stride;
+        TColor* cell =
+            shared.grid.cells.data() + static_cast<size_t>(first) * stride + static_cast<size_t>(c);
+        for (int32_t i = 0; i < rows; ++i) {
+            *cell = block[static_cast<size_t>(i)];
+            cell += stride;
+        }
     }
 }
 

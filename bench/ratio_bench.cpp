@@ -1,0 +1,86 @@
+// The speed goals as ratios of two runs taken side by side: each iteration
+// times the baseline and the contender back to back, and the ratio is that
+// of their fastest times, the least disturbed by whatever else the machine
+// is doing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "bench/bench_views.h"
+#include "bench/minimal_loop.h"
+#include "bench/point_loops.h"
+#include "bench/registration.h"
+#include "engine/escape_time_plain.h"
+
+namespace fractal::bench {
+
+namespace {
+
+double SecondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Reports speedup = fastest baseline time / fastest contender time.
+void SideBySide(benchmark::State& state, const std::function<void()>& baseline,
+                const std::function<void()>& contender) {
+    double fastestBaseline = std::numeric_limits<double>::infinity();
+    double fastestContender = fastestBaseline;
+    for (auto _ : state) {
+        const double b = SecondsOf(baseline);
+        const double c = SecondsOf(contender);
+        fastestBaseline = std::min(fastestBaseline, b);
+        fastestContender = std::min(fastestContender, c);
+        state.SetIterationTime(b + c);
+    }
+    state.counters["baseline_ms"] = fastestBaseline * 1e3;
+    state.counters["contender_ms"] = fastestContender * 1e3;
+    state.counters["speedup"] = fastestBaseline / fastestContender;
+}
+
+void AllThreadsOverOne(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const int32_t all = HardwareThreads();
+    SideBySide(
+        state, [&] { benchmark::DoNotOptimize(RenderSweep(request, 1).cells.data()); },
+        [&] { benchmark::DoNotOptimize(RenderSweep(request, all).cells.data()); });
+    state.counters["threads"] = all;
+    state.counters["speedup_per_thread"] = state.counters["speedup"] / all;
+}
+
+void LoopOverMinimal(benchmark::State& state, PointLoop loop, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const std::vector<PlanePoint> points = PicturePoints(request);
+    const double passes = static_cast<double>(PlainPasses(request, points));
+    SideBySide(
+        state, [&] { benchmark::DoNotOptimize(RunOverPoints(MinimalLoop, request, points)); },
+        [&] { benchmark::DoNotOptimize(RunOverPoints(loop, request, points)); });
+    state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
+}
+
+void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
+    benchmark::RegisterBenchmark(name.c_str(), body)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+void RegisterRatioBenchmarks() {
+    for (const BenchView& view : BenchViews()) {
+        Register("Ratio/AllThreadsOverOne/" + view.name,
+                 [view](benchmark::State& s) { AllThreadsOverOne(s, view); });
+        Register("Ratio/IteratePointOverMinimal/" + view.name,
+                 [view](benchmark::State& s) { LoopOverMinimal(s, IteratePoint, view); });
+        Register("Ratio/IteratePointPlainOverMinimal/" + view.name,
+                 [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointPlain, view); });
+    }
+}
+
+}  // namespace fractal::bench

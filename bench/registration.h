@@ -1,0 +1,10 @@
+#pragma once
+
+namespace fractal::bench {
+
+// Each adds its benchmarks for every view of BenchViews().
+void RegisterIteratePointBenchmarks();
+void RegisterRenderSweepBenchmarks();
+void RegisterRatioBenchmarks();
+
+}  // namespace fractal::bench
