@@ -61,23 +61,34 @@ Extended SquaredModulus(Extended Re, Extended Im) {
     return s1 + s2;
 }
 
-// Why a repeated iterate may end the passes early without changing the
-// result. The map reads only the previous iterate and a fixed constant, so
-// if the iterate after pass k equals the one after an earlier pass j, every
-// later pass repeats, with period p = k - j, what passes j+1.. did: their S
-// stayed at most the bound, so no later pass can escape or overflow, the
-// count reaches MaxIterations + 1, and the S of the last pass is the S of
-// the state (passes - k) mod p passes further on.
-// Equality is tested with ==, which also equates +0 with -0. That is
-// harmless: each step of all three maps is a +, - or x of values that are
-// finite here, or a division by the constant 3, and such a result's value
-// is the rounded exact value of its operands' values. Operands that are
-// equal in value, zeros of either sign included, therefore give results
-// equal in value; only a zero result's sign may differ. (That would fail
-// for a division by a zero of either sign, and no map divides by a
-// variable.) So the sign-dependent terms, X*2*Y and the constant added to
-// it, the odd powers of the cubic map, at worst turn a +0 into a -0, and
-// every later S, a sum of squares, is the same value bit for bit.
+// S after `passes` more passes of the map, none of which can escape: they
+// retrace part of a cycle already run. Kept out of line, away from the
+// registers of the main loop.
+template <typename Map>
+[[gnu::noinline]] Extended SquaredModulusAfter(const Map& map, Extended Re, Extended Im,
+                                               int64_t passes) {
+    for (int64_t i = 0; i < passes; ++i) {
+        map(Re, Im);
+    }
+    return SquaredModulus(Re, Im);
+}
+
+// Ending the passes at a repeat. A pass reads only the iterate and the
+// fixed constant, so once the iterate after pass k equals in value the one
+// after an earlier pass j, pass k + m gives the value pass j + m gave, for
+// every m: the orbit cycles with period p = k - j. Passes j + 1 to k all
+// left S at most the bound, so no later pass escapes or overflows, all
+// MaxIterations + 1 passes count, and the last one leaves the S of the
+// state (passes - k) mod p passes after pass k.
+// Equal in value is enough, though it equates +0 with -0: each step of the
+// three maps is a +, - or x of finite values or a division by 3, and its
+// correctly rounded result depends only on the operands' values, but for
+// the sign of a zero result. So zeros of either sign give results of equal
+// value (X*2*Y is then a zero of some sign and t5 + cI the same value
+// either way; the same holds for the odd powers and multiples of X and Y
+// in the cubic map), and S and the escape test only look at values. A
+// division by a signed zero would break this (1/+0 is not 1/-0), but no
+// map divides by an iterate.
 template <bool kFindCycles, typename Map>
 EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations, int32_t EscapeLimit) {
     Extended Re = start.Re;
@@ -85,10 +96,11 @@ EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations, in
     Extended S = 0;
     const Extended limit = EscapeLimit;
     const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
-    // Brent's method: compare each iterate with one saved at the last
-    // power-of-two pass count; the first match finds a period.
+    // Brent's method: compare each iterate with the one saved at the last
+    // power-of-two pass count; the first match gives a period.
     Extended savedRe = Re;
     Extended savedIm = Im;
+    int64_t savedAt = 0;
     int64_t nextSave = 1;
     int64_t pass = 0;
     while (pass < passes) {
@@ -102,19 +114,21 @@ EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations, in
         }
         ++pass;
         if constexpr (kFindCycles) {
-            if (Re == savedRe && Im == savedIm) {
-                const int64_t period = pass - nextSave / 2;
-                const int64_t rest = (passes - pass) % period;
-                for (int64_t i = 0; i < rest; ++i) {
-                    map(Re, Im);
+            // For the finite values here "not less or greater" is ==, in
+            // one compare and one branch rather than two (== must also
+            // reject unordered operands).
+            if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
+                if (!__builtin_islessgreater(Im, savedIm)) {
+                    const int64_t period = pass - savedAt;
+                    S = SquaredModulusAfter(map, Re, Im, (passes - pass) % period);
+                    pass = passes;
+                    break;
                 }
-                S = SquaredModulus(Re, Im);
-                pass = passes;
-                break;
             }
-            if (pass == nextSave) {
+            if (pass == nextSave) [[unlikely]] {
                 savedRe = Re;
                 savedIm = Im;
+                savedAt = pass;
                 nextSave *= 2;
             }
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/escape_time_plain.h"
 #include "engine/failure.h"
 
 namespace fractal {
@@ -22,7 +25,8 @@ RenderRequest Request(FractalKind kind, int32_t width, int32_t height, int32_t c
 }
 
 // Every cell must be the colour of its own pixel's point: column c maps to
-// x, row r (from the top) maps to y.
+// x, row r (from the top) maps to y; its result is that of running every
+// pass, whatever the sweep skipped.
 void ExpectCellsMatchTheirPoints(const RenderRequest& req, const PixelGrid& grid) {
     ASSERT_EQ(grid.width, req.width);
     ASSERT_EQ(grid.height, req.height);
@@ -30,8 +34,8 @@ void ExpectCellsMatchTheirPoints(const RenderRequest& req, const PixelGrid& grid
     for (int32_t c = 0; c < req.width; ++c) {
         for (int32_t r = 0; r < req.height; ++r) {
             const PlanePoint p{ColumnToX(req.view, c, req.width), RowToY(req.view, r, req.height)};
-            const EscapeResult e = IteratePoint(req.kind, p, {req.C_real, req.C_imag},
-                                                req.MaxIterations, req.EscapeLimit);
+            const EscapeResult e = IteratePointPlain(req.kind, p, {req.C_real, req.C_imag},
+                                                     req.MaxIterations, req.EscapeLimit);
             ASSERT_EQ(grid.At(c, r), PixelColor(e, req.factors)) << "cell " << c << ", " << r;
         }
     }
@@ -79,6 +83,71 @@ TEST(RenderSweep, CapOfMinusOneIsAllBlack) {
     const PixelGrid grid = RenderSweep(Request(FractalKind::Julia, 20, 20, -1));
     for (const TColor c : grid.cells) {
         ASSERT_EQ(c, 0u);
+    }
+}
+
+TEST(RenderSweep, SameGridOnAnyNumberOfThreads) {
+    // Columns of very different cost, so the threads take them in a
+    // different order on every run.
+    const RenderRequest req = Request(FractalKind::Mandelbrot, 97, 61, 1000);
+    const PixelGrid alone = RenderSweep(req, 1);
+    ExpectCellsMatchTheirPoints(req, alone);
+    struct Case {
+        int32_t threads;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2, "two threads"},
+        {7, "a count that does not divide the width"},
+        {HardwareThreads(), "every hardware thread"},
+        {500, "more threads than columns"},
+        {0, "zero runs on the calling thread"},
+        {-3, "so does a negative count"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RenderSweep(req, c.threads).cells, alone.cells) << c.why;
+    }
+    EXPECT_EQ(RenderSweep(req).cells, alone.cells) << "the default";
+}
+
+// Columns whose top pixel overflows when iterated on its own.
+std::vector<int32_t> OverflowingColumns(const RenderRequest& req) {
+    std::vector<int32_t> columns;
+    for (int32_t c = 0; c < req.width; ++c) {
+        const PlanePoint p{ColumnToX(req.view, c, req.width), RowToY(req.view, 0, req.height)};
+        try {
+            (void)IteratePointPlain(req.kind, p, {}, req.MaxIterations, req.EscapeLimit);
+        } catch (const Failure&) {
+            columns.push_back(c);
+        }
+    }
+    return columns;
+}
+
+TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
+    // x * x overflows from about 1.09e2466 on.
+    struct Case {
+        ViewBounds bounds;
+        int32_t column;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{-1.1e2466L, 1.1e2466L, 0, 1}, 0, "the first column, taken at once"},
+        {{0, 1.1e2466L * 64 / 63, 0, 1}, 63, "the last column, taken when all else is done"},
+    };
+    for (const Case& c : cases) {
+        RenderRequest req = Request(FractalKind::Mandelbrot, 64, 16);
+        req.view = DeriveSpans(WithBounds(ViewWindow{}, c.bounds));
+        ASSERT_EQ(OverflowingColumns(req), std::vector<int32_t>{c.column}) << c.why;
+        for (const int32_t threads : {1, 3, HardwareThreads()}) {
+            try {
+                (void)RenderSweep(req, threads);
+                ADD_FAILURE() << c.why << ": no failure on " << threads << " threads";
+            } catch (const Failure& f) {
+                EXPECT_EQ(f.kind(), FailureKind::Overflow) << c.why;
+                EXPECT_STREQ(f.what(), "Floating point overflow") << c.why;
+            }
+        }
     }
 }
 
