@@ -25,6 +25,7 @@ struct RawOptions {
     std::vector<std::string> factors{"10", "5", "1"};
     std::vector<std::string> constant{"-0.5", "0.6"};
     std::string out;
+    std::string threads;  // empty: every hardware thread
 };
 
 FractalKind KindFromName(const std::string& name) {
@@ -73,6 +74,23 @@ void AddOptions(CLI::App& app, RawOptions& raw) {
         ->capture_default_str();
     app.add_option("--c", raw.constant, "Julia constant RE IM")->expected(2)->capture_default_str();
     app.add_option("--out", raw.out, "Write the picture to FILE (.ppm or .jpg)");
+    app.add_option("--threads", raw.threads,
+                   "Threads to render on; 1 renders on this thread alone (default: all " +
+                       std::to_string(HardwareThreads()) + ")");
+}
+
+// A thread count is an integer of 1 or more; the default is every hardware
+// thread.
+int32_t ThreadsFrom(const std::string& text) {
+    if (text.empty()) {
+        return HardwareThreads();
+    }
+    const int32_t threads = ParseInteger(text);
+    if (threads < 1) {
+        throw Failure(FailureKind::Conversion,
+                      "'" + text + "' is not a valid number of threads: give 1 or more");
+    }
+    return threads;
 }
 
 // Converts the texts in a fixed order, so the first bad one is reported.
@@ -100,6 +118,7 @@ RenderJob Convert(const RawOptions& raw) {
     if (!raw.out.empty()) {
         job.outPath = raw.out;
     }
+    job.threads = ThreadsFrom(raw.threads);
     return job;
 }
 

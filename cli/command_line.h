@@ -17,6 +17,7 @@ struct RenderJob {
     std::string kindName;
     std::optional<std::string> outPath;
     PictureFormat outFormat = PictureFormat::Ppm;
+    int32_t threads = 1;  // 1 or more; 1 renders on the calling thread alone
 };
 
 // Outcome of reading the command line: either a job, or text to print and

@@ -27,7 +27,7 @@ int Run(const RenderJob& job) {
     const auto start = std::chrono::steady_clock::now();
     fractal::RenderRequest request = job.request;
     request.view = fractal::DeriveSpans(request.view);
-    const fractal::PixelGrid grid = fractal::RenderSweep(request);
+    const fractal::PixelGrid grid = fractal::RenderSweep(request, job.threads);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (job.outPath) {
         WritePicture(job, grid);

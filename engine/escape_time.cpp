@@ -1,5 +1,6 @@
 #include "engine/escape_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/escape_time_plain.h"
@@ -89,54 +90,96 @@ template <typename Map>
 // in the cubic map), and S and the escape test only look at values. A
 // division by a signed zero would break this (1/+0 is not 1/-0), but no
 // map divides by an iterate.
-template <bool kFindCycles, typename Map>
-EscapeResult Iterate(const Map& map, PlanePoint start, int32_t MaxIterations, int32_t EscapeLimit) {
-    Extended Re = start.Re;
-    Extended Im = start.Im;
-    Extended S = 0;
-    const Extended limit = EscapeLimit;
-    const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
-    // Brent's method: compare each iterate with the one saved at the last
-    // power-of-two pass count; the first match gives a period.
-    Extended savedRe = Re;
-    Extended savedIm = Im;
-    int64_t savedAt = 0;
-    int64_t nextSave = 1;
-    int64_t pass = 0;
-    while (pass < passes) {
+// Where the passes of one point stand.
+struct Orbit {
+    Extended Re;
+    Extended Im;
+    Extended S;
+    int64_t pass;  // passes that left S at most the bound
+};
+
+// Runs passes up to pass `last` or to the first one whose S exceeds limit.
+// Any overflow inside a pass reaches S as an infinity or a NaN (every
+// intermediate feeds Re or Im, and inf * 0 is NaN), so the one test of S
+// catches both the escape and the overflow behind it.
+template <typename Map>
+Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit) {
+    Extended Re = orbit.Re;
+    Extended Im = orbit.Im;
+    Extended S = orbit.S;
+    int64_t pass = orbit.pass;
+    while (pass < last) {
         map(Re, Im);
         S = SquaredModulus(Re, Im);
-        // Any overflow inside a pass reaches S as an infinity or a NaN
-        // (every intermediate feeds Re or Im, and inf * 0 is NaN), so this
-        // one test catches both the escape and the overflow behind it.
         if (!(S <= limit)) {
             break;
         }
         ++pass;
-        if constexpr (kFindCycles) {
-            // For the finite values here "not less or greater" is ==, in
-            // one compare and one branch rather than two (== must also
-            // reject unordered operands).
-            if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
-                if (!__builtin_islessgreater(Im, savedIm)) {
-                    const int64_t period = pass - savedAt;
-                    S = SquaredModulusAfter(map, Re, Im, (passes - pass) % period);
-                    pass = passes;
-                    break;
-                }
-            }
-            if (pass == nextSave) [[unlikely]] {
-                savedRe = Re;
-                savedIm = Im;
-                savedAt = pass;
-                nextSave *= 2;
+    }
+    return {Re, Im, S, pass};
+}
+
+// RunPasses that also ends at the first repeated iterate, using Brent's
+// method: each iterate is compared with the one saved at the last
+// power-of-two count of passes since the search began; the first match
+// gives a period.
+template <typename Map>
+[[gnu::noinline]] Orbit RunPassesUntilRepeat(const Map& map, Orbit orbit, int64_t last,
+                                             Extended limit) {
+    Extended Re = orbit.Re;
+    Extended Im = orbit.Im;
+    Extended S = orbit.S;
+    int64_t pass = orbit.pass;
+    Extended savedRe = Re;
+    Extended savedIm = Im;
+    int64_t savedAt = pass;
+    int64_t window = 1;
+    while (pass < last) {
+        map(Re, Im);
+        S = SquaredModulus(Re, Im);
+        if (!(S <= limit)) {
+            break;
+        }
+        ++pass;
+        // For the finite values here "not less or greater" is ==, in one
+        // compare and one branch rather than two (== must also reject
+        // unordered operands).
+        if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
+            if (!__builtin_islessgreater(Im, savedIm)) {
+                const int64_t period = pass - savedAt;
+                S = SquaredModulusAfter(map, Re, Im, (last - pass) % period);
+                return {Re, Im, S, last};
             }
         }
+        if (pass - savedAt == window) [[unlikely]] {
+            savedRe = Re;
+            savedIm = Im;
+            savedAt = pass;
+            window *= 2;
+        }
     }
-    if (!std::isfinite(S)) {
+    return {Re, Im, S, pass};
+}
+
+// Most points escape within a few dozen passes; they run the plain loop
+// alone, which keeps every value in a register. Only the points still
+// inside after these passes pay for saving an iterate to compare with.
+constexpr int64_t kPassesBeforeSearch = 64;
+
+template <bool kFindCycles, typename Map>
+[[gnu::always_inline]] inline EscapeResult Iterate(const Map& map, PlanePoint start,
+                                                   int32_t MaxIterations, int32_t EscapeLimit) {
+    const Extended limit = EscapeLimit;
+    const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
+    const int64_t plain = kFindCycles ? std::min(passes, kPassesBeforeSearch) : passes;
+    Orbit orbit = RunPasses(map, {start.Re, start.Im, 0, 0}, plain, limit);
+    if (kFindCycles && orbit.pass == plain && plain < passes) {
+        orbit = RunPassesUntilRepeat(map, orbit, passes, limit);
+    }
+    if (!std::isfinite(orbit.S)) {
         throw FloatingOverflow();
     }
-    return {static_cast<uint32_t>(pass), S >= limit};
+    return {static_cast<uint32_t>(orbit.pass), orbit.S >= limit};
 }
 
 template <bool kFindCycles>

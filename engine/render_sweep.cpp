@@ -5,7 +5,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -28,9 +27,8 @@ struct SharedSweep {
     // Each on its own cache line: every thread reads stop before each
     // point, and taking a column must not take that line away from them.
     alignas(64) std::atomic<int32_t> nextColumn{0};
-    // Set by the first failure.
+    // Set by the first failure, the one kept.
     alignas(64) std::atomic<bool> stop{false};
-    std::mutex failureLock;
     std::exception_ptr failure;
 };
 
@@ -80,11 +78,9 @@ void SweepColumns(SharedSweep& shared) noexcept {
             SweepColumn(shared, c);
         }
     } catch (...) {
-        const std::lock_guard<std::mutex> lock(shared.failureLock);
-        if (!shared.failure) {
+        if (!shared.stop.exchange(true)) {
             shared.failure = std::current_exception();
         }
-        shared.stop.store(true, std::memory_order_relaxed);
     }
 }
 

@@ -30,13 +30,15 @@ TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
     EXPECT_EQ(q.C_real, -0.5L);
     EXPECT_EQ(q.C_imag, 0.6L);
     EXPECT_FALSE(r.job->outPath);
+    EXPECT_EQ(r.job->threads, HardwareThreads());
 }
 
 TEST(CommandLine, EveryOptionReachesTheRequest) {
     const CommandLineResult r =
         Read({"--kind", "julia2",   "--view", "-1",           "1e-3",  "-0.25",     "2",  "--width",
               "$10",    "--height", "7",      "--iterations", "-1",    "--factors", "-1", "0x10",
-              "256",    "--c",      "0.1",    "-0.2",         "--out", "a.ppm"});
+              "256",    "--c",      "0.1",    "-0.2",         "--out", "a.ppm",
+              "--threads", "3"});
     ASSERT_TRUE(r.job) << r.err;
     const RenderRequest& q = r.job->request;
     EXPECT_EQ(q.kind, FractalKind::Julia2);
@@ -51,6 +53,7 @@ TEST(CommandLine, EveryOptionReachesTheRequest) {
     EXPECT_EQ(q.factors.GreenFactor, 16);
     EXPECT_EQ(q.C_imag, -0.2L);
     EXPECT_EQ(*r.job->outPath, "a.ppm");
+    EXPECT_EQ(r.job->threads, 3);
 }
 
 TEST(CommandLine, KindDefaultViewAndSize) {
@@ -89,6 +92,9 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--size", "5", "--width", "4"}, "", "size excludes width"},
         {{"--view", "1", "2"}, "", "too few bounds"},
         {{"--frobnicate"}, "", "unknown option"},
+        {{"--threads", "0"}, "'0' is not a valid number of threads: give 1 or more\n", "none"},
+        {{"--threads", "-4"}, "'-4' is not a valid number of threads", "negative count"},
+        {{"--threads", "many"}, "'many' is not a valid integer value\n", "not a number"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = Read(c.args);
@@ -126,7 +132,7 @@ TEST(CommandLine, HelpExplainsTheOptions) {
     EXPECT_FALSE(r.job);
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--kind", "--view", "--size", "--width", "--height", "--iterations",
-                               "--factors", "--c", "--out"}) {
+                               "--factors", "--c", "--out", "--threads"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

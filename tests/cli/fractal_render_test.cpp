@@ -62,14 +62,7 @@ class FractalRender : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(FractalRender, WritesThePpmOfTheSweep) {
-    const fs::path out = dir_ / "julia.ppm";
-    const ProcessResult run =
-        RunRender("--kind julia --width 31 --height 17 --iterations 50 --out " + out.string());
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
-    EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;
-
+TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
     RenderRequest req;
     req.kind = FractalKind::Julia;
     req.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Julia)));
@@ -80,12 +73,20 @@ TEST_F(FractalRender, WritesThePpmOfTheSweep) {
     req.C_imag = 0.6L;
     req.width = 31;
     req.height = 17;
-    const auto expected = EncodePpm(RenderSweep(req));
-    const std::string file = ReadFile(out);
-    EXPECT_EQ(file.substr(0, 12), "P6\n31 17\n255");
-    EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
-    // No temporary file is left beside the picture.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    const auto expected = EncodePpm(RenderSweep(req, 1));
+    for (const char* threads : {"", " --threads 1", " --threads 4", " --threads 64"}) {
+        const fs::path out = dir_ / "julia.ppm";
+        const ProcessResult run = RunRender(
+            "--kind julia --width 31 --height 17 --iterations 50 --out " + out.string() + threads);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
+        EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;
+        const std::string file = ReadFile(out);
+        EXPECT_EQ(file.substr(0, 12), "P6\n31 17\n255") << threads;
+        EXPECT_EQ(file, std::string(expected.begin(), expected.end())) << threads;
+        // No temporary file is left beside the picture.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(FractalRender, EmptySizeWritesAnEmptyPicture) {
@@ -128,6 +129,8 @@ TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
         {"--view 0 1e3000 0 1", "keep.jpg", 1, "Floating point overflow\n"},
         {"--size 0", "keep.jpg", 2, "Cannot write '{}': a JPEG picture needs at least one pixel\n"},
         {"--width 65501 --height 1 --iterations 1", "keep.jpg", 1, jpegTooBig},
+        {"--view 0 1e3000 0 1 --threads 3", "keep.ppm", 1, "Floating point overflow\n"},
+        {"--threads 0", "keep.ppm", 2, "'0' is not a valid number of threads: give 1 or more\n"},
     };
     for (const Case& c : cases) {
         const fs::path out = dir_ / c.file;

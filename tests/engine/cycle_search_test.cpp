@@ -60,8 +60,9 @@ TEST(CycleSearch, KnownCyclesGiveTheLastPassesResult) {
     }
 }
 
-// Each orbit over a run of caps around the pass that finds its cycle, so
-// that some cap ends the passes exactly there, just before and just after.
+// Each orbit over a run of caps around the pass that finds its cycle (and,
+// for the short ones, around the pass where the search begins), so that
+// some cap ends the passes exactly there, just before and just after.
 TEST(CycleSearch, CapsAroundTheRepeatAgreeWithRunningEveryPass) {
     using K = FractalKind;
     struct Case {
@@ -76,15 +77,16 @@ TEST(CycleSearch, CapsAroundTheRepeatAgreeWithRunningEveryPass) {
         {K::Mandelbrot, {-1, 0}, 1, -1, 100, "period 2 from the start"},
         {K::Mandelbrot, {-1, -0.0L}, 1, -1, 100, "period 2 through signed zeros"},
         {K::Mandelbrot, {0, 1}, 2, -1, 100, "period 2 after one pass"},
-        {K::Mandelbrot, {-0.1L, 0.1L}, 10, -1, 300, "fixed point, found after 65 passes"},
+        {K::Mandelbrot, {-2, 0}, 10, -1, 100, "fixed point after two passes"},
+        {K::Mandelbrot, {-0.1L, 0.1L}, 10, -1, 300, "fixed point once rounding settles"},
         {K::Mandelbrot, {-1.7548776662466927L, 0}, 10, -1, 300, "period 3 on the real axis"},
         {K::Mandelbrot, {-0.122561L, 0.744862L}, 10, -1, 300, "period 3 off the axis"},
         {K::Mandelbrot, {0.25L, 0}, 10, -1, 300, "parabolic point: creeps, never repeats"},
-        {K::Mandelbrot, {-0.74L, 0}, 10, 4000, 4200, "slow: a 2-cycle after 4098 passes"},
-        {K::Mandelbrot, {-0.7L, 0.2L}, 10, 4100, 4200, "period 32, found after 4128 passes"},
-        {K::Julia, {0, 0}, 10, 8200, 8300, "period 40, found after 8232 passes"},
-        {K::Julia2, {0.5L, 0.3L}, 100, 16370, 16400, "fixed point 1 after 16385 passes"},
-        {K::Julia2, {0.9L, 0.1L}, 100, 16370, 16400, "fixed once Im has underflowed to 0"},
+        {K::Mandelbrot, {-0.74L, 0}, 10, 4100, 4250, "slow: period 2 found near 4160"},
+        {K::Mandelbrot, {-0.7L, 0.2L}, 10, 4100, 4250, "period 32 found near 4190"},
+        {K::Julia, {0, 0}, 10, 8250, 8350, "period 40 found near 8300"},
+        {K::Julia2, {0.5L, 0.3L}, 100, 16400, 16500, "fixed point 1 found near 16450"},
+        {K::Julia2, {0.9L, 0.1L}, 100, 16400, 16500, "fixed once Im has underflowed to 0"},
         {K::Julia2, {2, -0.0L}, 4, -1, 100, "S on the bound all along"},
     };
     const PlanePoint constant{-0.5L, 0.6L};
