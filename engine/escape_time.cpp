@@ -74,22 +74,6 @@ template <typename Map>
     return SquaredModulus(Re, Im);
 }
 
-// Ending the passes at a repeat. A pass reads only the iterate and the
-// fixed constant, so once the iterate after pass k equals in value the one
-// after an earlier pass j, pass k + m gives the value pass j + m gave, for
-// every m: the orbit cycles with period p = k - j. Passes j + 1 to k all
-// left S at most the bound, so no later pass escapes or overflows, all
-// MaxIterations + 1 passes count, and the last one leaves the S of the
-// state (passes - k) mod p passes after pass k.
-// Equal in value is enough, though it equates +0 with -0: each step of the
-// three maps is a +, - or x of finite values or a division by 3, and its
-// correctly rounded result depends only on the operands' values, but for
-// the sign of a zero result. So zeros of either sign give results of equal
-// value (X*2*Y is then a zero of some sign and t5 + cI the same value
-// either way; the same holds for the odd powers and multiples of X and Y
-// in the cubic map), and S and the escape test only look at values. A
-// division by a signed zero would break this (1/+0 is not 1/-0), but no
-// map divides by an iterate.
 // Where the passes of one point stand.
 struct Orbit {
     Extended Re;
@@ -119,10 +103,28 @@ Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit) {
     return {Re, Im, S, pass};
 }
 
-// RunPasses that also ends at the first repeated iterate, using Brent's
-// method: each iterate is compared with the one saved at the last
-// power-of-two count of passes since the search began; the first match
-// gives a period.
+// RunPasses that also ends at the first repeated iterate, by Brent's
+// method: each iterate is compared with a saved one, which is replaced
+// after 1, 2, 4, 8, ... further passes. Once the orbit cycles, the first
+// window at least as long as the cycle finds it, and the distance to the
+// saved iterate is a period.
+//
+// Ending the passes at a repeat. A pass reads only the iterate and the
+// fixed constant, so once the iterate after pass k equals in value the one
+// after an earlier pass j, pass k + m gives the value pass j + m gave, for
+// every m: the orbit cycles with period p = k - j. Passes j + 1 to k all
+// left S at most the bound, so no later pass escapes or overflows, all
+// MaxIterations + 1 passes count, and the last one leaves the S of the
+// state (passes - k) mod p passes after pass k.
+// Equal in value is enough, though it equates +0 with -0: each step of the
+// three maps is a +, - or x of finite values or a division by 3, and its
+// correctly rounded result depends only on the operands' values, but for
+// the sign of a zero result. So zeros of either sign give results of equal
+// value (X*2*Y is then a zero of some sign and t5 + cI the same value
+// either way; the same holds for the odd powers and multiples of X and Y
+// in the cubic map), and S and the escape test only look at values. A
+// division by a signed zero would break this (1/+0 is not 1/-0), but no
+// map divides by an iterate.
 template <typename Map>
 [[gnu::noinline]] Orbit RunPassesUntilRepeat(const Map& map, Orbit orbit, int64_t last,
                                              Extended limit) {
