@@ -1,6 +1,5 @@
-# Shared set-up for scripts/run and scripts/test: installs the Debian
-# packages the build needs when they are missing, then configures and builds.
-# Sourced, not run.
+# Shared set-up for the scripts in this folder: installs the Debian packages
+# they need when they are missing, then configures and builds. Sourced, not run.
 
 set -euo pipefail
 
@@ -24,6 +23,17 @@ PACKAGE_PACKAGES=(
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs
     desktop-file-utils groff-base "${PACKAGE_PACKAGES[@]}"
+)
+
+# libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer
+# that turns sanitizer stack traces into file and line.
+FUZZ_PACKAGES=(
+    clang libclang-rt-14-dev llvm
+)
+
+# clang-tidy and clang-format of the same release as the fuzzing clang.
+CHECK_PACKAGES=(
+    clang-tidy clang-format
 )
 
 as_root() {
@@ -55,4 +65,16 @@ configure_and_build() {
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# build_preset PRESET [cmake options...]: configures and builds one of the
+# presets in CMakePresets.json, in build/PRESET.
+build_preset() {
+    local preset="$1"
+    shift
+    (
+        cd "$ROOT"
+        cmake --preset "$preset" "$@"
+        cmake --build --preset "$preset" --parallel "$(nproc)"
+    )
 }

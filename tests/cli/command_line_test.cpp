@@ -2,15 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "generated/fractal_version.h"
 
 namespace fractal {
 namespace {
 
-CommandLineResult Read(std::vector<std::string> args) {
+CommandLineResult Read(const std::vector<std::string>& args) {
     return ReadCommandLine(args);
+}
+
+// The words of a command line written as one text, split at blanks.
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        words.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
 }
 
 TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
@@ -35,10 +51,8 @@ TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
 
 TEST(CommandLine, EveryOptionReachesTheRequest) {
     const CommandLineResult r =
-        Read({"--kind", "julia2",   "--view", "-1",           "1e-3",  "-0.25",     "2",  "--width",
-              "$10",    "--height", "7",      "--iterations", "-1",    "--factors", "-1", "0x10",
-              "256",    "--c",      "0.1",    "-0.2",         "--out", "a.ppm",
-              "--threads", "3"});
+        Read(Words("--kind julia2 --view -1 1e-3 -0.25 2 --width $10 --height 7 --iterations -1 "
+                   "--factors -1 0x10 256 --c 0.1 -0.2 --out a.ppm --threads 3"));
     ASSERT_TRUE(r.job) << r.err;
     const RenderRequest& q = r.job->request;
     EXPECT_EQ(q.kind, FractalKind::Julia2);

@@ -124,6 +124,26 @@ TEST(ParseBound, RejectedTextsNameTheWholeText) {
     }
 }
 
+// Found by fuzzing: a NUL is neither a blank nor an end of the text. The
+// message is a C string, so it shows the text up to the NUL.
+TEST(ParseBound, EmbeddedNulIsRejected) {
+    const std::string nul(1, '\0');
+    const std::string cases[] = {
+        "0,7" + nul,                   // NUL after a number
+        nul + "1",                     // NUL before a number
+        "   0,7 " + nul + "\xc7 -1,",  // NUL between blanks and more text
+    };
+    for (const std::string& text : cases) {
+        try {
+            (void)ParseBound(text, ",");
+            ADD_FAILURE() << "accepted a text of " << text.size() << " bytes";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), FailureKind::Conversion);
+            EXPECT_EQ(std::string(f.what()), "'" + text.substr(0, text.find('\0')));
+        }
+    }
+}
+
 TEST(ParseBound, ExtremesOfTheRange) {
     EXPECT_THROW(ParseBound("1,2E4932", ","), Failure) << "just above the largest finite";
     EXPECT_EQ(ParseBound("1,18973149535723E4932", ","), ParseBound("1.18973149535723e4932", "."));
@@ -155,13 +175,9 @@ TEST(ParseBound, CorrectlyRounded) {
 }
 
 TEST(ParseBound, MultiByteSeparator) {
-    EXPECT_EQ(ParseBound("1\xd9\xab"
-                         "5",
-                         "\xd9\xab"),
-              1.5L);
-    EXPECT_EQ(FormatBound(1.5L, "\xd9\xab"),
-              "1\xd9\xab"
-              "5");
+    const std::string arabicSeparator = "\xd9\xab";
+    EXPECT_EQ(ParseBound("1" + arabicSeparator + "5", arabicSeparator), 1.5L);
+    EXPECT_EQ(FormatBound(1.5L, arabicSeparator), "1" + arabicSeparator + "5");
 }
 
 }  // namespace

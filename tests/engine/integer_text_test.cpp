@@ -74,6 +74,26 @@ TEST(ParseInteger, RejectedTextsNameTheWholeText) {
     }
 }
 
+// Found by fuzzing: a NUL is neither a blank nor an end of the text. The
+// message is a C string, so it shows the text up to the NUL.
+TEST(ParseInteger, EmbeddedNulIsRejected) {
+    const std::string nul(1, '\0');
+    const std::string cases[] = {
+        nul + nul + "0",   // NULs before a digit
+        "300" + nul,       // NUL after a number
+        "$1" + nul + "F",  // NUL among hexadecimal digits
+    };
+    for (const std::string& text : cases) {
+        try {
+            (void)ParseInteger(text);
+            ADD_FAILURE() << "accepted a text of " << text.size() << " bytes";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), FailureKind::Conversion);
+            EXPECT_EQ(std::string(f.what()), "'" + text.substr(0, text.find('\0')));
+        }
+    }
+}
+
 TEST(FormatInteger, PlainDecimal) {
     EXPECT_EQ(FormatInteger(0), "0");
     EXPECT_EQ(FormatInteger(255), "255");
