@@ -26,9 +26,10 @@ TEST_PACKAGES=(
 )
 
 # libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer
-# that turns sanitizer stack traces into file and line.
+# that turns sanitizer stack traces into file and line; the JPEG target needs
+# the JPEG library.
 FUZZ_PACKAGES=(
-    clang libclang-rt-14-dev llvm
+    cmake ninja-build clang libclang-rt-14-dev llvm libjpeg-dev
 )
 
 # clang-tidy and clang-format of the same release as the fuzzing clang.

@@ -297,6 +297,9 @@ TEST(JpegEncoder, OutputBufferThatCannotGrowIsReported) {
     // library's own working memory for these rows stays below 1 MiB. A cap
     // of 4 MiB above the address space in use lets the library set up and
     // stops the output buffer as it grows.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
+#endif
     const RgbPicture noise = Noise(4096, 2048);
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);

@@ -91,7 +91,7 @@ class DebianPackage : public ::testing::Test {
     }
 
     fs::path Unpack() {
-        const fs::path tree = root_ / "tree";
+        fs::path tree = root_ / "tree";
         const CommandResult run =
             RunCommand("dpkg-deb -x " + Quoted(kPackage) + " " + Quoted(tree));
         EXPECT_EQ(run.status, 0);

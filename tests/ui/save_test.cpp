@@ -197,7 +197,9 @@ TEST_F(SaveTest, SavesThePreviewTheUserSees) {
 }
 
 // Heap bytes in use, as the C library counts them.
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 TEST_F(SaveTest, HundredRendersAndSavesLeaveMemoryFlat) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -123,6 +123,7 @@ bool XSession::Launch(const QString& program, const QStringList& args, const QSt
             putenv(const_cast<char*>(e.c_str()));
         }
         std::vector<char*> raw;
+        raw.reserve(argv.size() + 1);
         for (std::string& a : argv) {
             raw.push_back(a.data());
         }
@@ -149,12 +150,12 @@ QImage XSession::Screenshot() const {
 
 QImage ImageFromXwd(const QByteArray& dump) {
     constexpr int kHeaderWords = 25;
-    if (dump.size() < kHeaderWords * 4) {
+    if (dump.size() < qsizetype{kHeaderWords} * 4) {
         return {};
     }
     quint32 header[kHeaderWords];
     for (int i = 0; i < kHeaderWords; ++i) {
-        header[i] = qFromBigEndian<quint32>(dump.constData() + 4 * i);
+        header[i] = qFromBigEndian<quint32>(dump.constData() + qsizetype{4} * i);
     }
     const quint32 headerSize = header[0];
     const int width = static_cast<int>(header[4]);
