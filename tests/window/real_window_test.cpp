@@ -40,17 +40,22 @@ class RealWindow : public ::testing::Test {
         ASSERT_TRUE(FindWindow()) << "the window did not appear";
     }
 
+    // Finds the viewer's window by its class and checks its caption, read as
+    // UTF-8 from _NET_WM_NAME (a name search would depend on how the title
+    // was encoded for the old WM_NAME property).
     bool FindWindow() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             QString ids;
-            if (session_->Run("xdotool", {"search", "--onlyvisible", "--name", "Фрактал"}, &ids) ==
-                    0 &&
-                !ids.trimmed().isEmpty()) {
+            session_->Run("xdotool", {"search", "--onlyvisible", "--class", "fractal"}, &ids);
+            for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+                QString name;
+                session_->Run("xdotool", {"getwindowname", id.trimmed()}, &name);
+                if (name.trimmed() != QStringLiteral("Фрактал")) {
+                    continue;
+                }
                 QString shell;
-                session_->Run("xdotool",
-                              {"getwindowgeometry", "--shell", ids.split('\n').first().trimmed()},
-                              &shell);
+                session_->Run("xdotool", {"getwindowgeometry", "--shell", id.trimmed()}, &shell);
                 const auto x = QRegularExpression("X=(-?\\d+)").match(shell);
                 const auto y = QRegularExpression("Y=(-?\\d+)").match(shell);
                 if (x.hasMatch() && y.hasMatch()) {
