@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "imagefile/grid_picture.h"
+#include "imagefile/jpeg_encoder.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/ui/window_fixture.h"
 
@@ -80,6 +82,9 @@ TEST_F(SaveTest, SavesTheRenderedPictureUnderTheTypedName) {
         }
     }
     EXPECT_LT(error / (300.0 * 300.0 * 3.0), 6.0);
+    // Byte for byte what fractal-render writes for the same request.
+    const PixelGrid grid = RenderSweep(StartRequest(FractalKind::Mandelbrot));
+    EXPECT_EQ(Bytes("fractal.jpg"), EncodeJpeg(RgbPictureFromGrid(grid)));
     // Nothing on screen changed.
     EXPECT_EQ(form->Image1->Picture(), shown);
     EXPECT_EQ(form->Label10->text(), elapsed);
