@@ -13,9 +13,10 @@ BUILD_PACKAGES=(
     librsvg2-bin
 )
 
-# dpkg-shlibdeps, which works out the Debian package's dependencies.
+# dpkg-shlibdeps, which works out the Debian package's dependencies, and
+# file, with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES=(
-    dpkg-dev
+    dpkg-dev file
 )
 
 # libjpeg-turbo-progs: cjpeg, the library's own encoder, which the JPEG
