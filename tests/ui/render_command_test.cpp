@@ -86,15 +86,13 @@ TEST_F(WindowTest, FailuresShowTheFirstBadFieldAndKeepThePicture) {
          &TForm1::Button2,
          "Floating point overflow."},
     };
-    Click(form->Button2);
-    const QImage before = form->Image1->Picture();
-    const QString elapsed = form->Label10->text();
+    const QString elapsed = QStringLiteral("1234");
     for (const FailingRender& c : cases) {
-        auto fresh = std::make_unique<TForm1>();
-        std::swap(form, fresh);
-        fresh.reset();
+        // Each case on a fresh window that already shows a render.
+        form = std::make_unique<TForm1>();
         Click(form->Button2);
         const QImage shown = form->Image1->Picture();
+        ASSERT_FALSE(shown.isNull());
         form->Label10->setText(elapsed);
         for (const auto& [name, text] : c.fields) {
             QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(name));
@@ -115,7 +113,6 @@ TEST_F(WindowTest, FailuresShowTheFirstBadFieldAndKeepThePicture) {
         EXPECT_EQ(form->Image1->Picture(), shown) << c.why;
         EXPECT_EQ(form->Label10->text(), elapsed) << c.why;
     }
-    EXPECT_FALSE(before.isNull());
 }
 
 TEST_F(WindowTest, MandelbrotNeverReadsTheConstant) {
