@@ -52,21 +52,23 @@ void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+// Connects a signal to a handler without arguments, run through the guard
+// under the handler's name; the signal's own arguments are not used.
+template <typename Sender, typename Signal>
+void TForm1::Bind(Sender* sender, Signal signal, const char* name, void (TForm1::*handler)()) {
+    connect(sender, signal, this,
+            [this, name, handler] { RunHandler(name, [this, handler] { (this->*handler)(); }); });
+}
+
 void TForm1::ConnectHandlers() {
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { RunHandler("Button1Click", [this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { RunHandler("Button2Click", [this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { RunHandler("Button3Click", [this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this,
-            [this] { RunHandler("Button4Click", [this] { Button4Click(); }); });
+    Bind(Button1, &QPushButton::clicked, "Button1Click", &TForm1::Button1Click);
+    Bind(Button2, &QPushButton::clicked, "Button2Click", &TForm1::Button2Click);
+    Bind(Button3, &QPushButton::clicked, "Button3Click", &TForm1::Button3Click);
+    Bind(Button4, &QPushButton::clicked, "Button4Click", &TForm1::Button4Click);
     // A typed change, and a pick once the text has become the item.
-    const auto sizeChanged = [this] {
-        RunHandler("ComboBox2Change", [this] { ComboBox2Change(); });
-    };
-    connect(ComboBox2->lineEdit(), &QLineEdit::textEdited, this, sizeChanged);
-    connect(ComboBox2, &QComboBox::activated, this, sizeChanged);
+    Bind(ComboBox2->lineEdit(), &QLineEdit::textEdited, "ComboBox2Change",
+         &TForm1::ComboBox2Change);
+    Bind(ComboBox2, &QComboBox::activated, "ComboBox2Change", &TForm1::ComboBox2Change);
     ConnectColourPairs();
     ConnectViewControls();
 }
@@ -75,18 +77,12 @@ void TForm1::ConnectHandlers() {
 // identical text; QSlider::valueChanged fires only for a new position. That
 // ends every slider/field exchange after at most one nested repetition.
 void TForm1::ConnectColourPairs() {
-    connect(TrackBar1, &QSlider::valueChanged, this,
-            [this] { RunHandler("TrackBar1Change", [this] { TrackBar1Change(); }); });
-    connect(TrackBar2, &QSlider::valueChanged, this,
-            [this] { RunHandler("TrackBar2Change", [this] { TrackBar2Change(); }); });
-    connect(TrackBar3, &QSlider::valueChanged, this,
-            [this] { RunHandler("TrackBar3Change", [this] { TrackBar3Change(); }); });
-    connect(Edit8, &QLineEdit::textChanged, this,
-            [this] { RunHandler("Edit8Change", [this] { Edit8Change(); }); });
-    connect(Edit9, &QLineEdit::textChanged, this,
-            [this] { RunHandler("Edit9Change", [this] { Edit9Change(); }); });
-    connect(Edit10, &QLineEdit::textChanged, this,
-            [this] { RunHandler("Edit10Change", [this] { Edit10Change(); }); });
+    Bind(TrackBar1, &QSlider::valueChanged, "TrackBar1Change", &TForm1::TrackBar1Change);
+    Bind(TrackBar2, &QSlider::valueChanged, "TrackBar2Change", &TForm1::TrackBar2Change);
+    Bind(TrackBar3, &QSlider::valueChanged, "TrackBar3Change", &TForm1::TrackBar3Change);
+    Bind(Edit8, &QLineEdit::textChanged, "Edit8Change", &TForm1::Edit8Change);
+    Bind(Edit9, &QLineEdit::textChanged, "Edit9Change", &TForm1::Edit9Change);
+    Bind(Edit10, &QLineEdit::textChanged, "Edit10Change", &TForm1::Edit10Change);
 }
 
 void TForm1::ConnectViewControls() {
@@ -103,8 +99,7 @@ void TForm1::ConnectViewControls() {
     radio(RadioButton1, "RadioButton1Click", &TForm1::RadioButton1Click);
     radio(RadioButton2, "RadioButton2Click", &TForm1::RadioButton2Click);
     radio(RadioButton3, "RadioButton3Click", &TForm1::RadioButton3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { RunHandler("SpeedButton1Click", [this] { SpeedButton1Click(); }); });
+    Bind(SpeedButton1, &QToolButton::clicked, "SpeedButton1Click", &TForm1::SpeedButton1Click);
     connect(Image1, &PictureBox::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler("Image1MouseDown", [&] { Image1MouseDown(button, shift, x, y); });

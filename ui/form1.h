@@ -82,6 +82,8 @@ class TForm1 : public QWidget {
     void BuildMainArea();
     void BuildColourPairs();
     void SetTabOrder();
+    template <typename Sender, typename Signal>
+    void Bind(Sender* sender, Signal signal, const char* name, void (TForm1::*handler)());
     void ConnectHandlers();
     void ConnectColourPairs();
     void ConnectViewControls();
