@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 
 #include "engine/bound_text.h"
 #include "engine/failure.h"
@@ -140,6 +141,43 @@ bool CanHold(const RenderJob& job) {
            (job.request.width > 0 && job.request.height > 0);
 }
 
+// The parser takes an argument that starts with "-" and anything but a digit
+// for an option, so "-.5" would be read as an option "-.". No option here
+// starts with "-" and a sign, dot or other non-letter, so such arguments are
+// values: they are marked before parsing and unmarked afterwards.
+constexpr char kValueMark = '\x1f';
+
+bool IsValueLikeOption(const std::string& arg) {
+    const bool letter = arg.size() >= 2 && std::isalpha(static_cast<unsigned char>(arg[1])) != 0;
+    return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' && !letter;
+}
+
+std::vector<std::string> MarkValues(const std::vector<std::string>& args) {
+    std::vector<std::string> marked;
+    marked.reserve(args.size());
+    for (const std::string& arg : args) {
+        marked.push_back(IsValueLikeOption(arg) ? kValueMark + arg : arg);
+    }
+    return marked;
+}
+
+std::string Unmarked(std::string text) {
+    std::erase(text, kValueMark);
+    return text;
+}
+
+void Unmark(RawOptions& raw) {
+    for (std::string* text :
+         {&raw.kind, &raw.size, &raw.width, &raw.height, &raw.iterations, &raw.out, &raw.threads}) {
+        *text = Unmarked(*text);
+    }
+    for (std::vector<std::string>* list : {&raw.view, &raw.factors, &raw.constant}) {
+        for (std::string& text : *list) {
+            text = Unmarked(text);
+        }
+    }
+}
+
 CommandLineResult Refuse(const std::string& message) {
     CommandLineResult result;
     result.exitCode = kExitUsage;
@@ -157,7 +195,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     app.footer(HelpFooter());
     CommandLineResult result;
     try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        const std::vector<std::string> marked = MarkValues(args);
+        std::vector<std::string> reversed(marked.rbegin(), marked.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         result.out = app.help();
@@ -167,9 +206,10 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         return result;
     } catch (const CLI::ParseError& e) {
         result.exitCode = kExitUsage;
-        result.err = std::string(e.what()) + "\nRun with --help for more information.\n";
+        result.err = Unmarked(e.what()) + "\nRun with --help for more information.\n";
         return result;
     }
+    Unmark(raw);
     const std::optional<PictureFormat> format = FormatOf(raw.out);
     if (!raw.out.empty() && !format) {
         return Refuse("Cannot write '" + raw.out + "': the file name must end in .ppm or .jpg");

@@ -70,6 +70,19 @@ TEST(CommandLine, EveryOptionReachesTheRequest) {
     EXPECT_EQ(r.job->threads, 3);
 }
 
+TEST(CommandLine, NumbersWithoutALeadingDigitAreValues) {
+    const CommandLineResult r = Read(Words("--view -.5 .5 -.25e1 +.5 --c -.125 -.0 --size 4"));
+    ASSERT_TRUE(r.job) << r.err;
+    const RenderRequest& q = r.job->request;
+    EXPECT_EQ(q.view.Xmin, -0.5L);
+    EXPECT_EQ(q.view.Xmax, 0.5L);
+    EXPECT_EQ(q.view.Ymin, -2.5L);
+    EXPECT_EQ(q.view.Ymax, 0.5L);
+    EXPECT_EQ(q.C_real, -0.125L);
+    EXPECT_EQ(q.C_imag, 0);
+    EXPECT_EQ(q.width, 4);
+}
+
 TEST(CommandLine, KindDefaultViewAndSize) {
     const CommandLineResult r = Read({"--kind", "julia", "--size", "0"});
     ASSERT_TRUE(r.job);
@@ -109,6 +122,10 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--threads", "0"}, "'0' is not a valid number of threads: give 1 or more\n", "none"},
         {{"--threads", "-4"}, "'-4' is not a valid number of threads", "negative count"},
         {{"--threads", "many"}, "'many' is not a valid integer value\n", "not a number"},
+        {{"--view", "-,5", "1", "2", "3"},
+         "'-,5' is not a valid floating point value\n",
+         "a negative text without a leading digit is a value, not an option"},
+        {{"--kind", "-.5"}, "--kind: -.5 not in", "the parser's own message shows the text"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = Read(c.args);
