@@ -23,13 +23,6 @@ namespace {
 std::string TextOf(const QLineEdit* field) {
     return field->text().toStdString();
 }
-std::string TextOf(const QComboBox* list) {
-    return list->currentText().toStdString();
-}
-
-int32_t ParseIntegerField(const QComboBox* list) {
-    return ParseInteger(TextOf(list));
-}
 
 // A negative picture size is an empty area.
 int AreaSize(int32_t n) {
@@ -114,6 +107,23 @@ void TForm1::ConnectViewControls() {
             });
 }
 
+int32_t TForm1::IntegerOf(const QLineEdit* field) {
+    return ParseInteger(TextOf(field));
+}
+
+int32_t TForm1::IntegerOf(const QComboBox* list) {
+    return ParseInteger(list->currentText().toStdString());
+}
+
+// The size list's number, converted afresh for each of the four sizes it
+// sets, so a text that fails leaves every size as it was.
+void TForm1::ApplyPictureSize() {
+    Image1->resize(AreaSize(IntegerOf(ComboBox2)), Image1->height());
+    Image1->resize(Image1->width(), AreaSize(IntegerOf(ComboBox2)));
+    Panel4->resize(AreaSize(IntegerOf(ComboBox2)), Panel4->height());
+    Panel4->resize(Panel4->width(), AreaSize(IntegerOf(ComboBox2)));
+}
+
 Extended TForm1::ParseField(const QLineEdit* field) const {
     return ParseBound(TextOf(field), decimalSeparator_);
 }
@@ -124,10 +134,7 @@ QString TForm1::BoundText(Extended value) const {
 
 void TForm1::FormCreate() {
     LoadView(FractalKind::Mandelbrot);
-    Image1->resize(AreaSize(ParseIntegerField(ComboBox2)), Image1->height());
-    Image1->resize(Image1->width(), AreaSize(ParseIntegerField(ComboBox2)));
-    Panel4->resize(AreaSize(ParseIntegerField(ComboBox2)), Panel4->height());
-    Panel4->resize(Panel4->width(), AreaSize(ParseIntegerField(ComboBox2)));
+    ApplyPictureSize();
     Edit10->setText(QString::fromStdString(FormatInteger(TrackBar3->value())));
     Edit9->setText(QString::fromStdString(FormatInteger(TrackBar2->value())));
     Edit8->setText(QString::fromStdString(FormatInteger(TrackBar1->value())));
@@ -137,10 +144,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ComboBox2Change() {
     Image1->ClearPicture();
-    Image1->resize(AreaSize(ParseIntegerField(ComboBox2)), Image1->height());
-    Image1->resize(Image1->width(), AreaSize(ParseIntegerField(ComboBox2)));
-    Panel4->resize(AreaSize(ParseIntegerField(ComboBox2)), Panel4->height());
-    Panel4->resize(Panel4->width(), AreaSize(ParseIntegerField(ComboBox2)));
+    ApplyPictureSize();
 }
 
 void TForm1::TrackBar1Change() {
@@ -156,15 +160,15 @@ void TForm1::TrackBar3Change() {
 }
 
 void TForm1::Edit8Change() {
-    TrackBar1->setValue(ParseInteger(TextOf(Edit8)));
+    TrackBar1->setValue(IntegerOf(Edit8));
 }
 
 void TForm1::Edit9Change() {
-    TrackBar2->setValue(ParseInteger(TextOf(Edit9)));
+    TrackBar2->setValue(IntegerOf(Edit9));
 }
 
 void TForm1::Edit10Change() {
-    TrackBar3->setValue(ParseInteger(TextOf(Edit10)));
+    TrackBar3->setValue(IntegerOf(Edit10));
 }
 
 // ---- default views --------------------------------------------------------

@@ -113,6 +113,9 @@ class TForm1 : public QWidget {
     void LoadView(FractalKind kind);
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
+    void ApplyPictureSize();
+    static int32_t IntegerOf(const QLineEdit* field);
+    static int32_t IntegerOf(const QComboBox* list);
     Extended ParseField(const QLineEdit* field) const;
     QString BoundText(Extended value) const;
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "engine/integer_text.h"
 #include "engine/render_sweep.h"
 #include "ui/form1.h"
 #include "ui/platform/busy_cursor.h"
@@ -38,12 +37,12 @@ void TForm1::RenderCommand(FractalKind kind) {
     RenderBitmap.reset();
     RenderBitmap = CreateBitmap(Image1->width(), Image1->height());
 
-    RedFactor = ParseInteger(Edit8->text().toStdString());
-    GreenFactor = ParseInteger(Edit9->text().toStdString());
-    BlueFactor = ParseInteger(Edit10->text().toStdString());
+    RedFactor = IntegerOf(Edit8);
+    GreenFactor = IntegerOf(Edit9);
+    BlueFactor = IntegerOf(Edit10);
 
     StartTicks = ticks_();  // the timed part begins here
-    MaxIterations = ParseInteger(ComboBox1->currentText().toStdString());
+    MaxIterations = IntegerOf(ComboBox1);
     EscapeLimit = EscapeLimitFor(kind);
 
     // Julia2 converts the constant too, so a bad text fails it alike, but

@@ -14,6 +14,8 @@
 #include "imagefile/ppm_encoder.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/test_pictures.h"
+#include "tests/support/default_request.h"
+#include "tests/support/shell.h"
 
 // JERR_IMAGE_TOO_BIG, the library's code for a side beyond 65500.
 #include <jerror.h>
@@ -24,23 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessResult {
-    int status;
-    std::string out;
-};
+using ProcessResult = test_support::CommandResult;
 
+// fractal-render with `args`, its standard error merged into the output.
 ProcessResult RunRender(const std::string& args) {
-    const std::string command = std::string(FRACTAL_RENDER_PATH) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ProcessResult run{-1, {}};
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::RunCommand(std::string(FRACTAL_RENDER_PATH) + " " + args + " 2>&1");
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -63,16 +53,7 @@ class FractalRender : public ::testing::Test {
 };
 
 TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
-    RenderRequest req;
-    req.kind = FractalKind::Julia;
-    req.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Julia)));
-    req.MaxIterations = 50;
-    req.EscapeLimit = 10;
-    req.factors = {10, 5, 1};
-    req.C_real = -0.5L;
-    req.C_imag = 0.6L;
-    req.width = 31;
-    req.height = 17;
+    const RenderRequest req = test_support::DefaultRequest(FractalKind::Julia, 31, 17, 50);
     const auto expected = EncodePpm(RenderSweep(req, 1));
     for (const char* threads : {"", " --threads 1", " --threads 4", " --threads 64"}) {
         const fs::path out = dir_ / "julia.ppm";

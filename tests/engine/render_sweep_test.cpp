@@ -6,23 +6,12 @@
 
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
+#include "tests/support/default_request.h"
 
 namespace fractal {
 namespace {
 
-RenderRequest Request(FractalKind kind, int32_t width, int32_t height, int32_t cap = 300) {
-    RenderRequest r;
-    r.kind = kind;
-    r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(kind)));
-    r.MaxIterations = cap;
-    r.EscapeLimit = EscapeLimitFor(kind);
-    r.factors = {10, 5, 1};
-    r.C_real = -0.5L;
-    r.C_imag = 0.6L;
-    r.width = width;
-    r.height = height;
-    return r;
-}
+using test_support::DefaultRequest;
 
 // Every cell must be the colour of its own pixel's point: column c maps to
 // x, row r (from the top) maps to y; its result is that of running every
@@ -45,13 +34,13 @@ TEST(RenderSweep, CellsAreTheirPixelsColoursForEveryKind) {
     for (const FractalKind kind :
          {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2}) {
         // Not square, so a transposed grid cannot pass.
-        const RenderRequest req = Request(kind, 37, 23, 100);
+        const RenderRequest req = DefaultRequest(kind, 37, 23, 100);
         ExpectCellsMatchTheirPoints(req, RenderSweep(req));
     }
 }
 
 TEST(RenderSweep, DefaultMandelbrotPictureHasEveryCellWritten) {
-    const RenderRequest req = Request(FractalKind::Mandelbrot, 300, 300);
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 300, 300);
     const PixelGrid grid = RenderSweep(req);
     ExpectCellsMatchTheirPoints(req, grid);
     // The set's interior is black and the picture is not all one colour.
@@ -60,7 +49,7 @@ TEST(RenderSweep, DefaultMandelbrotPictureHasEveryCellWritten) {
 }
 
 TEST(RenderSweep, EmptyPicturesDoNoArithmetic) {
-    RenderRequest overflowing = Request(FractalKind::Mandelbrot, 0, 5);
+    RenderRequest overflowing = DefaultRequest(FractalKind::Mandelbrot, 0, 5);
     overflowing.view.Xmin = 1e3000L;  // would overflow if anything were iterated
     for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {0, 0}, {-1, -1}}) {
         overflowing.width = w;
@@ -73,14 +62,14 @@ TEST(RenderSweep, EmptyPicturesDoNoArithmetic) {
 }
 
 TEST(RenderSweep, SingleColumnLiesAtXmin) {
-    RenderRequest req = Request(FractalKind::Mandelbrot, 1, 40);
+    RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 1, 40);
     req.factors = {1, 1, 1};
     ExpectCellsMatchTheirPoints(req, RenderSweep(req));
     EXPECT_EQ(ColumnToX(req.view, 0, 1), req.view.Xmin);
 }
 
 TEST(RenderSweep, CapOfMinusOneIsAllBlack) {
-    const PixelGrid grid = RenderSweep(Request(FractalKind::Julia, 20, 20, -1));
+    const PixelGrid grid = RenderSweep(DefaultRequest(FractalKind::Julia, 20, 20, -1));
     for (const TColor c : grid.cells) {
         ASSERT_EQ(c, 0u);
     }
@@ -89,7 +78,7 @@ TEST(RenderSweep, CapOfMinusOneIsAllBlack) {
 TEST(RenderSweep, SameGridOnAnyNumberOfThreads) {
     // Columns of very different cost, so the threads take them in a
     // different order on every run.
-    const RenderRequest req = Request(FractalKind::Mandelbrot, 97, 61, 1000);
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 97, 61, 1000);
     const PixelGrid alone = RenderSweep(req, 1);
     ExpectCellsMatchTheirPoints(req, alone);
     struct Case {
@@ -136,7 +125,7 @@ TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
         {{0, 1.1e2466L * 64 / 63, 0, 1}, 63, "the last column, taken when all else is done"},
     };
     for (const Case& c : cases) {
-        RenderRequest req = Request(FractalKind::Mandelbrot, 64, 16);
+        RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 64, 16);
         req.view = DeriveSpans(WithBounds(ViewWindow{}, c.bounds));
         ASSERT_EQ(OverflowingColumns(req), std::vector<int32_t>{c.column}) << c.why;
         for (const int32_t threads : {1, 3, HardwareThreads()}) {
@@ -152,7 +141,7 @@ TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
 }
 
 TEST(RenderSweep, OverflowInOnePixelYieldsNoGrid) {
-    RenderRequest req = Request(FractalKind::Mandelbrot, 10, 10);
+    RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 10, 10);
     req.view = DeriveSpans(WithBounds(ViewWindow{}, {0, 1e3000L, 0, 1}));
     try {
         (void)RenderSweep(req);
@@ -164,7 +153,7 @@ TEST(RenderSweep, OverflowInOnePixelYieldsNoGrid) {
 }
 
 TEST(RenderSweep, PicturesBeyondTheMemoryLimitFailBeforeAllocating) {
-    const RenderRequest huge = Request(FractalKind::Mandelbrot, 2147483647, 2147483647);
+    const RenderRequest huge = DefaultRequest(FractalKind::Mandelbrot, 2147483647, 2147483647);
     try {
         (void)RenderSweep(huge);
         FAIL() << "no failure";

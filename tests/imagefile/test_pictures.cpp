@@ -1,5 +1,7 @@
 #include "tests/imagefile/test_pictures.h"
 
+#include "tests/support/default_request.h"
+
 namespace fractal::jpeg_readback {
 
 RgbPicture SolidPicture(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue) {
@@ -11,15 +13,7 @@ RgbPicture SolidPicture(int32_t width, int32_t height, uint8_t red, uint8_t gree
 }
 
 PixelGrid StartGrid(int32_t width, int32_t height) {
-    RenderRequest request;
-    request.kind = FractalKind::Mandelbrot;
-    request.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
-    request.MaxIterations = 300;
-    request.EscapeLimit = 10;
-    request.factors = {10, 5, 1};
-    request.width = width;
-    request.height = height;
-    return RenderSweep(request);
+    return RenderSweep(test_support::DefaultRequest(FractalKind::Mandelbrot, width, height));
 }
 
 }  // namespace fractal::jpeg_readback

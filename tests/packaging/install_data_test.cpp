@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "tests/packaging/installed_files.h"
-#include "tests/packaging/shell.h"
+#include "tests/support/shell.h"
 
 namespace fractal::packaging_test {
+
+using test_support::CommandResult;
+using test_support::HasProgram;
+using test_support::Quoted;
+using test_support::RunCommand;
 namespace {
 
 namespace fs = std::filesystem;

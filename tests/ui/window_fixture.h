@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/render_sweep.h"
+#include "tests/support/default_request.h"
 #include "ui/form1.h"
 #include "ui/platform/bevel_panel.h"
 #include "ui/platform/decimal_separator.h"
@@ -102,20 +103,11 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> handlers;
 };
 
-// The request a render of the window's start values should have made.
+// The request a render of the window's start values should have made: the
+// fields hold the Mandelbrot view whichever button renders.
 inline RenderRequest StartRequest(FractalKind kind, int size = 300) {
-    RenderRequest r;
-    r.kind = kind;
+    RenderRequest r = test_support::DefaultRequest(kind, size, size);
     r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
-    r.MaxIterations = 300;
-    r.EscapeLimit = EscapeLimitFor(kind);
-    r.factors = {10, 5, 1};
-    if (kind == FractalKind::Julia) {
-        r.C_real = -0.5L;
-        r.C_imag = 0.6L;
-    }
-    r.width = size;
-    r.height = size;
     return r;
 }
 

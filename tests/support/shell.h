@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace fractal::packaging_test {
+namespace fractal::test_support {
 
 struct CommandResult {
     int status = -1;  // exit status, or -1 when the command did not exit
@@ -18,4 +18,4 @@ std::string Quoted(const std::filesystem::path& path);
 
 bool HasProgram(const std::string& name);
 
-}  // namespace fractal::packaging_test
+}  // namespace fractal::test_support

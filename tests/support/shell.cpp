@@ -1,10 +1,10 @@
-#include "tests/packaging/shell.h"
+#include "tests/support/shell.h"
 
 #include <sys/wait.h>
 
 #include <cstdio>
 
-namespace fractal::packaging_test {
+namespace fractal::test_support {
 
 CommandResult RunCommand(const std::string& command) {
     CommandResult result;
@@ -34,4 +34,4 @@ bool HasProgram(const std::string& name) {
     return RunCommand("command -v " + name + " >/dev/null").status == 0;
 }
 
-}  // namespace fractal::packaging_test
+}  // namespace fractal::test_support
