@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/bench_views.h"
 
 #include "bench/minimal_loop.h"

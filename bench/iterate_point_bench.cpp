@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One thread, every point of a picture: the engine's loop with and without
 // its search for cycles, and the minimal loop they are measured against.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed goals as ratios of two runs taken side by side: each iteration
 // times the baseline and the contender back to back, and the ratio is that
 // of their fastest times, the least disturbed by whatever else the machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole sweeps on one thread and on all of them.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a render in the window costs beyond the sweep itself: converting the
 // fields, writing the grid into the bitmap and handing it to the picture.
 // Both sides run back to back in one process, and the overhead is the ratio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first ten bytes as an x87 extended value: whatever FormatBound writes
 // for it, ParseBound reads, and the value read formats to the same text.
 #include <algorithm>

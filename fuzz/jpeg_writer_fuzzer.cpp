@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random small pictures through the JPEG writer: a picture without pixels
 // gives an empty stream, any other encodes to a stream that decodes again to
 // the picture's size with three components, and equal pictures give equal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the text of a bound field, read with either separator: the
 // outcome must be the reference reading, and a rejection must be the
 // conversion failure that names the whole text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the text of an integer field: the outcome must be the
 // reference reading, a rejection the conversion failure naming the whole
 // text, and an accepted value must survive FormatInteger and back.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack` in a build tree turns the install rules into
 # fractal_<version>_amd64.deb; scripts/package runs it on a Release build.
 

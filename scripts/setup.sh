@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared set-up for the scripts in this folder: installs the Debian packages
 # they need when they are missing, then configures and builds. Sourced, not run.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program as an ordinary user. Run as root, file permissions
 # stop nothing, so the cases about read-only files and directories without
 # access would be skipped; this runs them as "nobody" instead. As any other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls, their places, texts and tab order. Nothing here is
 // connected to a handler: handlers are connected only once the whole tree
 // exists, so none runs while it is built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three render commands: gather the settings from the fields, sweep,
 // and show the picture with the elapsed milliseconds.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the picture on screen as a JPEG file named after Edit5.
 #include <QFile>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rubber band: a press starts a selection and writes the new lower
 // bounds, moves grow the band down and to the right, the release writes the
 // new upper bounds and shows the selected area stretched over the picture.

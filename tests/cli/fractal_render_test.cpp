@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built fractal-render as a user's script would.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IteratePoint stops at the first repeated iterate; IteratePointPlain runs
 // every pass. Their results must never differ.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/imagefile/jpeg_decode.h"
 
 #include <csetjmp>

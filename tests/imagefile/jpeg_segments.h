@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A marker walker of the tests' own, so that what the encoder wrote is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The example tables of the JPEG standard (ITU-T T.81, Annex K), typed in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/imagefile/test_pictures.h"
 
 #include "tests/support/default_request.h"

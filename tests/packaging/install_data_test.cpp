@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher and the man pages as they are installed, checked without
 // building a package.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package that cpack made in this build tree (the ctest fixture
 // before these tests), read and unpacked as a package manager would.
 #include <gtest/gtest.h>

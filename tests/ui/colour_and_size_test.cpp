@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture-size list and the three slider/field pairs.
 #include "tests/ui/window_fixture.h"
 

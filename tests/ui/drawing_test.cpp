@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The focus outline and the stretched copy on small bitmaps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every field and both lists given texts no user should type. Each must end
 // with the field's own conversion message or a sound value, and the window
 // must go on working with nothing else changed.

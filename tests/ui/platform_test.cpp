@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small platform stand-ins, each on its own.
 #include <QCoreApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three render buttons, driven as a user drives them.
 #include <QRegularExpression>
 

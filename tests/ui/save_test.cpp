@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving what the picture shows, as a user does it.
 #include <malloc.h>
 #include <sys/stat.h>

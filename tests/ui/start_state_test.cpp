@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user sees right after start.
 #include <QFontInfo>
 #include <QFontMetrics>

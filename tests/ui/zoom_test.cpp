@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting a new view with the rubber band.
 #include "engine/bound_text.h"
 #include "tests/ui/window_fixture.h"

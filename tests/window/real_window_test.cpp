@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real viewer on a private X server and uses it with the real
 // mouse: what the screen shows must be what fractal-render computes.
 #include <gtest/gtest.h>
