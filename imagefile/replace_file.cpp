@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "engine/failure.h"
 
@@ -55,7 +56,7 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
     return -1;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
@@ -67,30 +68,69 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
         }
         written += static_cast<size_t>(n);
     }
-    return fsync(fd) == 0;
+    return true;
 }
 
 }  // namespace
 
+FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
+    if (path_.empty() || path_.back() == '/' || !TargetAcceptsReplacement(path_)) {
+        throw CannotCreate(path_);
+    }
+    fd_ = CreateTemporaryBeside(path_, temporary_);
+    if (fd_ < 0) {
+        temporary_.clear();
+        throw CannotCreate(path_);
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    Abandon();
+}
+
+void FileReplacement::Abandon() noexcept {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+void FileReplacement::FailWrite() {
+    Abandon();
+    throw CannotWrite(path_);
+}
+
+void FileReplacement::Write(std::span<const uint8_t> bytes) {
+    if (fd_ < 0 || !WriteAll(fd_, bytes)) {
+        FailWrite();
+    }
+}
+
+void FileReplacement::Commit() {
+    if (fd_ < 0) {
+        FailWrite();
+    }
+    const bool synced = fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed) {
+        FailWrite();
+    }
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+        Abandon();
+        throw CannotCreate(path_);
+    }
+    temporary_.clear();
+}
+
 void ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path.empty() || path.back() == '/' || !TargetAcceptsReplacement(path)) {
-        throw CannotCreate(path);
-    }
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    if (fd < 0) {
-        throw CannotCreate(path);
-    }
-    const bool complete = WriteAll(fd, bytes);
-    const bool closed = close(fd) == 0;
-    if (!complete || !closed) {
-        unlink(temporary.c_str());
-        throw CannotWrite(path);
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        throw CannotCreate(path);
-    }
+    FileReplacement replacement(path);
+    replacement.Write(bytes);
+    replacement.Commit();
 }
 
 }  // namespace fractal

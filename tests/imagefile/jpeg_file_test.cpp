@@ -2,12 +2,9 @@
 #include "imagefile/jpeg_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -15,6 +12,7 @@
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
 #include "tests/imagefile/jpeg_decode.h"
+#include "tests/imagefile/scratch_dir.h"
 #include "tests/imagefile/test_pictures.h"
 
 namespace fractal::jpeg_readback {
@@ -22,59 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-std::set<std::string> NamesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-        names.insert(fs::relative(entry.path(), dir).string());
-    }
-    return names;
-}
-
-// The message of the failure `save` throws, or "" when it throws none.
-template <typename Save>
-std::string FailureOf(Save save, FailureKind* kind = nullptr) {
-    try {
-        save();
-    } catch (const Failure& failure) {
-        if (kind != nullptr) {
-            *kind = failure.kind();
-        }
-        return failure.what();
-    }
-    return "";
-}
-
-class JpegFile : public ::testing::Test {
+class JpegFile : public ScratchDirTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("jpeg-file-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        // Permissions taken away by a test would stop the clean-up.
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
     const RgbPicture picture_ = RgbPictureFromGrid(StartGrid(60, 40));
 };
 
@@ -164,16 +111,12 @@ TEST_F(JpegFile, ShortWriteIsAFailureAndKeepsTheOldFile) {
     // A file size limit below the stream's size makes the write stop short,
     // as a full disk would.
     ASSERT_GT(EncodeJpeg(picture_).size(), 200u);
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit capped = original;
-    capped.rlim_cur = 200;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
     FailureKind kind{};
-    const std::string message = FailureOf([&] { WriteJpegFile(path.string(), picture_); }, &kind);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    std::string message;
+    {
+        const ScopedFileSizeLimit limit(200);
+        message = FailureOf([&] { WriteJpegFile(path.string(), picture_); }, &kind);
+    }
     EXPECT_EQ(message, "Cannot write file " + path.string());
     EXPECT_EQ(kind, FailureKind::FileWrite);
     EXPECT_EQ(ReadText(path), "previous picture");
