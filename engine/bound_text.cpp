@@ -208,6 +208,17 @@ std::string FormatBound(Extended v, std::string_view separator) {
     return text + FixedForm(d, separator);
 }
 
+std::string ExactBoundText(Extended v) {
+    if (!std::isfinite(v)) {
+        throw FloatingOverflow();
+    }
+    // Without a format, to_chars gives the shortest digits that read back
+    // exactly under round to nearest, which ParseBound's reading is.
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    return {buffer.data(), result.ptr};
+}
+
 Extended ParseBound(std::string_view text, std::string_view separator) {
     Scanned scanned;
     Extended value = 0;

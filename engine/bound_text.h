@@ -12,6 +12,13 @@ namespace fractal {
 // digits, `separator` as the decimal separator. v must be finite.
 std::string FormatBound(Extended v, std::string_view separator);
 
+// The shortest text, with a full stop, that ParseBound(text, ".") reads
+// back to exactly v, every bit of it, the sign of zero and subnormals
+// included: "-2.3", "0.7", "1e-4950". For files that must give back the
+// view they were made from, where FormatBound's 15 digits may not. v must
+// be finite.
+std::string ExactBoundText(Extended v);
+
 // Reads a bound field: [blanks][sign][digits][separator digits][E[sign]digits][blanks].
 // Throws the conversion failure naming the whole text when it does not fit
 // that form or its value is beyond the extended range; values too small for

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -21,9 +22,10 @@ namespace {
 // (the set's interior runs every pass, the far outside one or two): fixed
 // shares would leave most threads idle while one finishes the interior.
 struct SharedSweep {
-    SharedSweep(const RenderRequest& r, PixelGrid& g) : request(r), grid(g) {}
+    SharedSweep(const RenderRequest& r, RowRange b, PixelGrid& g) : request(r), rows(b), grid(g) {}
 
     const RenderRequest& request;
+    const RowRange rows;  // of the whole picture; grid row 0 is rows.first
     PixelGrid& grid;
     // Each on its own cache line: every thread reads stop before each
     // point, and taking a column must not take that line away from them.
@@ -45,8 +47,9 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
     const Extended x = ColumnToX(request.view, c, request.width);
     const auto stride = static_cast<size_t>(request.width);
     std::array<TColor, kRowBlock> block;
-    for (int32_t first = 0; first < request.height; first += kRowBlock) {
-        const int32_t rows = std::min(kRowBlock, request.height - first);
+    const int32_t end = shared.rows.first + shared.rows.count;
+    for (int32_t first = shared.rows.first; first < end; first += kRowBlock) {
+        const int32_t rows = std::min(kRowBlock, end - first);
         for (int32_t i = 0; i < rows; ++i) {
             if (shared.stop.load(std::memory_order_relaxed)) {
                 return;
@@ -56,8 +59,9 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
                                                      request.MaxIterations, request.EscapeLimit);
             block[static_cast<size_t>(i)] = PixelColor(result, request.factors);
         }
-        TColor* cell =
-            shared.grid.cells.data() + static_cast<size_t>(first) * stride + static_cast<size_t>(c);
+        TColor* cell = shared.grid.cells.data() +
+                       static_cast<size_t>(first - shared.rows.first) * stride +
+                       static_cast<size_t>(c);
         for (int32_t i = 0; i < rows; ++i) {
             *cell = block[static_cast<size_t>(i)];
             cell += stride;
@@ -118,21 +122,31 @@ PixelGrid RenderSweep(const RenderRequest& request) {
 }
 
 PixelGrid RenderSweep(const RenderRequest& request, int32_t threads) {
+    if (request.width <= 0 || request.height <= 0) {
+        return PixelGrid{request.width, request.height, {}};
+    }
+    return RenderRows(request, RowRange{0, request.height}, threads);
+}
+
+PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads) {
     PixelGrid grid;
     grid.width = request.width;
-    grid.height = request.height;
-    if (request.width <= 0 || request.height <= 0) {
+    grid.height = rows.count;
+    if (request.width <= 0 || rows.count <= 0) {
         return grid;
     }
-    if (!PictureFits(request.width, request.height)) {
+    if (rows.first < 0 || rows.first > request.height - rows.count) {
+        throw std::invalid_argument("RenderRows: the rows lie outside the picture");
+    }
+    if (!PictureFits(request.width, rows.count)) {
         throw OutOfSystemResources();
     }
     try {
-        grid.cells.resize(static_cast<size_t>(request.width) * static_cast<size_t>(request.height));
+        grid.cells.resize(static_cast<size_t>(request.width) * static_cast<size_t>(rows.count));
     } catch (const std::bad_alloc&) {
         throw OutOfSystemResources();
     }
-    SharedSweep shared{request, grid};
+    SharedSweep shared{request, rows, grid};
     RunOnThreads(shared, std::clamp(threads, 1, request.width) - 1);
     if (shared.failure) {
         std::rethrow_exception(shared.failure);

@@ -60,4 +60,20 @@ PixelGrid RenderSweep(const RenderRequest& request);
 // point and is raised on the calling thread.
 PixelGrid RenderSweep(const RenderRequest& request, int32_t threads);
 
+// Rows first to first + count - 1 of the whole picture the request
+// describes, counted from the top.
+struct RowRange {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+
+// The band `rows` of RenderSweep(request, threads): each pixel is mapped
+// with the whole picture's width and height, so the grid (width x
+// rows.count, its row 0 being row rows.first) is bit for bit those rows of
+// the whole grid. A count of 0 or below, or a width of 0 or below, gives an
+// empty grid. Throws std::invalid_argument for rows outside 0 to height - 1,
+// the resources failure when width x count is beyond kMaxPictureCells, and
+// the sweep's failures.
+PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads);
+
 }  // namespace fractal

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first ten bytes as an x87 extended value: whatever FormatBound writes
-// for it, ParseBound reads, and the value read formats to the same text.
+// for it, ParseBound reads, and the value read formats to the same text;
+// ExactBoundText's text reads back to the very same bits.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,6 +59,18 @@ std::string CheckRoundTrip(Extended value, const std::string& separator) {
     return text;
 }
 
+void CheckExactText(Extended value) {
+    const std::string text = fractal::ExactBoundText(value);
+    Extended back = 1;
+    try {
+        back = fractal::ParseBound(text, ".");
+    } catch (const fractal::Failure&) {
+        Broken("ParseBound reads every text ExactBoundText writes", text);
+    }
+    Require(std::memcmp(&back, &value, kExtendedBytes) == 0,
+            "ExactBoundText's text reads back to the same bits", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string comma = CheckRoundTrip(*value, ",");
     const std::string fullStop = CheckRoundTrip(*value, ".");
     Require(WithFullStop(comma) == fullStop, "the separator is the only difference", fullStop);
+    CheckExactText(*value);
     return 0;
 }

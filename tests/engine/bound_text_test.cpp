@@ -13,6 +13,9 @@
 namespace fractal {
 namespace {
 
+using testing::BitsOf;
+using testing::ExtendedBits;
+
 std::string WithSeparator(std::string text, char separator) {
     for (char& c : text) {
         if (c == ',') {
@@ -69,6 +72,46 @@ struct ParseCase {
     Extended value;
     const char* why;
 };
+
+TEST(ExactBoundText, ReadsBackToEveryBit) {
+    struct Case {
+        Extended value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<Extended>::max(), "the largest finite value"},
+        {-std::numeric_limits<Extended>::max(), "the most negative finite value"},
+        {std::numeric_limits<Extended>::min(), "the smallest normal value"},
+        {std::numeric_limits<Extended>::denorm_min(), "the smallest subnormal"},
+        {-std::numeric_limits<Extended>::denorm_min(), "a negative subnormal"},
+        {std::nextafter(std::numeric_limits<Extended>::min(), Extended{0}),
+         "the largest subnormal"},
+        {-0.0L, "minus zero keeps its sign"},
+        {0.0L, "zero"},
+        {2.0L / 3.0L, "FormatBound's 15 digits do not give this back"},
+        {std::nextafter(0.7L, Extended{1}), "one unit above 0.7: 0.7 would read as 0.7"},
+        {-2.3L, "the default Xmin"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ExactBoundText(c.value);
+        const ExtendedBits want = BitsOf(c.value);
+        const ExtendedBits got = BitsOf(ParseBound(text, "."));
+        EXPECT_EQ(got.negative, want.negative) << c.reason << ": " << text;
+        EXPECT_EQ(got.biasedExponent, want.biasedExponent) << c.reason << ": " << text;
+        EXPECT_EQ(got.significand, want.significand) << c.reason << ": " << text;
+    }
+    EXPECT_NE(ParseBound(FormatBound(2.0L / 3.0L, "."), "."), 2.0L / 3.0L)
+        << "the case above needs more than 15 digits";
+}
+
+TEST(ExactBoundText, IsTheShortestTextForValuesTypedByHand) {
+    EXPECT_EQ(ExactBoundText(-2.3L), "-2.3");
+    EXPECT_EQ(ExactBoundText(0.7L), "0.7");
+    EXPECT_EQ(ExactBoundText(-0.0L), "-0");
+    EXPECT_EQ(ExactBoundText(1e-3L), "0.001");
+    EXPECT_EQ(ExactBoundText(std::numeric_limits<Extended>::denorm_min()), "4e-4951");
+    EXPECT_THROW(ExactBoundText(std::numeric_limits<Extended>::infinity()), Failure);
+}
 
 TEST(ParseBound, AcceptedTexts) {
     const ParseCase cases[] = {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/escape_time_plain.h"
@@ -166,6 +169,66 @@ TEST(RenderSweep, PicturesBeyondTheMemoryLimitFailBeforeAllocating) {
     EXPECT_FALSE(PictureFits(16385, 16384));
     EXPECT_FALSE(PictureFits(100000, 100000));
     EXPECT_FALSE(PictureFits(0, 300));
+}
+
+// The rows `first` to `first + count - 1` of a whole grid.
+std::vector<TColor> RowsOf(const PixelGrid& whole, int32_t first, int32_t count) {
+    const auto begin = whole.cells.begin() + static_cast<std::ptrdiff_t>(first) * whole.width;
+    return {begin, begin + static_cast<std::ptrdiff_t>(count) * whole.width};
+}
+
+TEST(RenderRows, BandsAreExactlyThoseRowsOfTheWholeSweep) {
+    struct Case {
+        int32_t first;
+        int32_t count;
+        int32_t threads;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, 300, 1, "the whole picture as one band"},
+        {0, 1, 1, "the top row maps to Ymin"},
+        {299, 1, 4, "the bottom row, mapped with the whole height, not the band's"},
+        {150, 1, 2, "the middle row lies exactly on the real axis"},
+        {37, 256, 15, "a band longer than the sweep's row block, across its boundary"},
+        {255, 2, 3, "two rows across the row block boundary"},
+    };
+    for (const FractalKind kind : {FractalKind::Mandelbrot, FractalKind::Julia}) {
+        // Wider than high, so a band swept with its own height as the
+        // picture's, or transposed, cannot pass.
+        const RenderRequest req = DefaultRequest(kind, 41, 300, 60);
+        const PixelGrid whole = RenderSweep(req, 1);
+        for (const Case& c : cases) {
+            const PixelGrid band = RenderRows(req, {c.first, c.count}, c.threads);
+            EXPECT_EQ(band.width, 41) << c.reason;
+            EXPECT_EQ(band.height, c.count) << c.reason;
+            EXPECT_EQ(band.cells, RowsOf(whole, c.first, c.count)) << c.reason;
+        }
+    }
+}
+
+TEST(RenderRows, RowsOutsideThePictureAreRefusedAndNoRowsAreEmpty) {
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 10, 20, 10);
+    for (const auto& [first, count] : {std::pair{-1, 2}, {19, 2}, {20, 1}, {0, 21}}) {
+        EXPECT_THROW(RenderRows(req, {first, count}, 1), std::invalid_argument)
+            << first << " " << count;
+    }
+    for (const int32_t count : {0, -3}) {
+        const PixelGrid band = RenderRows(req, {5, count}, 1);
+        EXPECT_TRUE(band.cells.empty());
+        EXPECT_EQ(band.height, count);
+    }
+}
+
+TEST(RenderRows, BandWiderThanTheMemoryLimitFailsBeforeAllocating) {
+    // A picture of one row this wide holds more cells than the limit; the
+    // band of it is refused the same way, whatever the picture's height.
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, INT32_MAX, 1000, 10);
+    try {
+        RenderRows(req, {0, 1}, 1);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::Resources);
+    }
 }
 
 }  // namespace
