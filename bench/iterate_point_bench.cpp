@@ -46,7 +46,8 @@ void RegisterIteratePointBenchmarks() {
         const char* name;
         PointLoop loop;
     } loops[] = {
-        {"IteratePoint/", IteratePoint},
+        {"IteratePoint/", IteratePointUnwatched},
+        {"IteratePointWatched/", IteratePointWatched},
         {"IteratePointPlain/", IteratePointPlain},
         {"MinimalLoop/", MinimalLoop},
     };

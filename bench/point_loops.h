@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,20 @@
 namespace fractal::bench {
 
 using PointLoop = EscapeResult (*)(FractalKind, PlanePoint, PlanePoint, int32_t, int32_t);
+
+// IteratePoint as the sweep runs it unwatched: no stop flag.
+inline EscapeResult IteratePointUnwatched(FractalKind kind, PlanePoint point, PlanePoint constant,
+                                          int32_t MaxIterations, int32_t EscapeLimit) {
+    return IteratePoint(kind, point, constant, MaxIterations, EscapeLimit);
+}
+
+// IteratePoint looking at a stop flag that is never set, as in a watched
+// sweep that runs to its end.
+inline EscapeResult IteratePointWatched(FractalKind kind, PlanePoint point, PlanePoint constant,
+                                        int32_t MaxIterations, int32_t EscapeLimit) {
+    static const std::atomic<bool> never{false};
+    return IteratePoint(kind, point, constant, MaxIterations, EscapeLimit, &never);
+}
 
 // Runs `loop` over every point of the request's picture on this thread and
 // returns the sum of the counts, so that no call can be left out.

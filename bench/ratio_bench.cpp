@@ -54,13 +54,19 @@ void AllThreadsOverOne(benchmark::State& state, const BenchView& view) {
     state.counters["speedup_per_thread"] = state.counters["speedup"] / all;
 }
 
-void LoopOverMinimal(benchmark::State& state, PointLoop loop, const BenchView& view) {
+// Returns the passes the plain loop runs over the view's picture.
+double LoopOverLoop(benchmark::State& state, PointLoop baseline, PointLoop loop,
+                    const BenchView& view) {
     const RenderRequest request = RequestFor(view);
     const std::vector<PlanePoint> points = PicturePoints(request);
-    const double passes = static_cast<double>(PlainPasses(request, points));
     SideBySide(
-        state, [&] { benchmark::DoNotOptimize(RunOverPoints(MinimalLoop, request, points)); },
+        state, [&] { benchmark::DoNotOptimize(RunOverPoints(baseline, request, points)); },
         [&] { benchmark::DoNotOptimize(RunOverPoints(loop, request, points)); });
+    return static_cast<double>(PlainPasses(request, points));
+}
+
+void LoopOverMinimal(benchmark::State& state, PointLoop loop, const BenchView& view) {
+    const double passes = LoopOverLoop(state, MinimalLoop, loop, view);
     state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
 }
 
@@ -78,9 +84,13 @@ void RegisterRatioBenchmarks() {
         Register("Ratio/AllThreadsOverOne/" + view.name,
                  [view](benchmark::State& s) { AllThreadsOverOne(s, view); });
         Register("Ratio/IteratePointOverMinimal/" + view.name,
-                 [view](benchmark::State& s) { LoopOverMinimal(s, IteratePoint, view); });
+                 [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointUnwatched, view); });
         Register("Ratio/IteratePointPlainOverMinimal/" + view.name,
                  [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointPlain, view); });
+        // What looking at a stop flag costs the loop (a speedup below 1).
+        Register("Ratio/WatchedOverUnwatched/" + view.name, [view](benchmark::State& s) {
+            LoopOverLoop(s, IteratePointUnwatched, IteratePointWatched, view);
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
+#include "engine/sweep_watcher.h"
 
 namespace fractal {
 
@@ -83,23 +84,50 @@ struct Orbit {
     int64_t pass;  // passes that left S at most the bound
 };
 
+// Ends a point's passes when its stop flag is set. Out of line and cold, so
+// the loops only pay for the load and the branch.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowCancelled() {
+    throw SweepCancelled();
+}
+
+// Called between runs of kPassesBetweenStopChecks passes, never inside one:
+// the passes themselves keep every value in a register and count against
+// the end of the run, as they would against the last pass.
+inline void StopIfAsked(const std::atomic<bool>* stop) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
+        ThrowCancelled();
+    }
+}
+
+// The end of the run of passes that starts after pass `pass`.
+inline int64_t RunEnd(int64_t pass, int64_t last) {
+    return std::min(last, pass + kPassesBetweenStopChecks);
+}
+
 // Runs passes up to pass `last` or to the first one whose S exceeds limit.
 // Any overflow inside a pass reaches S as an infinity or a NaN (every
 // intermediate feeds Re or Im, and inf * 0 is NaN), so the one test of S
 // catches both the escape and the overflow behind it.
 template <typename Map>
-Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit) {
+Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit,
+                const std::atomic<bool>* stop) {
     Extended Re = orbit.Re;
     Extended Im = orbit.Im;
     Extended S = orbit.S;
     int64_t pass = orbit.pass;
     while (pass < last) {
-        map(Re, Im);
-        S = SquaredModulus(Re, Im);
-        if (!(S <= limit)) {
-            break;
+        const int64_t end = RunEnd(pass, last);
+        while (pass < end) {
+            map(Re, Im);
+            S = SquaredModulus(Re, Im);
+            if (!(S <= limit)) {
+                return {Re, Im, S, pass};
+            }
+            ++pass;
         }
-        ++pass;
+        if (pass < last) {
+            StopIfAsked(stop);
+        }
     }
     return {Re, Im, S, pass};
 }
@@ -128,7 +156,7 @@ Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit) {
 // map divides by an iterate.
 template <typename Map>
 [[gnu::noinline]] Orbit RunPassesUntilRepeat(const Map& map, Orbit orbit, int64_t last,
-                                             Extended limit) {
+                                             Extended limit, const std::atomic<bool>* stop) {
     Extended Re = orbit.Re;
     Extended Im = orbit.Im;
     Extended S = orbit.S;
@@ -138,27 +166,33 @@ template <typename Map>
     int64_t savedAt = pass;
     int64_t window = 1;
     while (pass < last) {
-        map(Re, Im);
-        S = SquaredModulus(Re, Im);
-        if (!(S <= limit)) {
-            break;
-        }
-        ++pass;
-        // For the finite values here "not less or greater" is ==, in one
-        // compare and one branch rather than two (== must also reject
-        // unordered operands).
-        if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
-            if (!__builtin_islessgreater(Im, savedIm)) {
-                const int64_t period = pass - savedAt;
-                S = SquaredModulusAfter(map, Re, Im, (last - pass) % period);
-                return {Re, Im, S, last};
+        const int64_t end = RunEnd(pass, last);
+        while (pass < end) {
+            map(Re, Im);
+            S = SquaredModulus(Re, Im);
+            if (!(S <= limit)) {
+                return {Re, Im, S, pass};
+            }
+            ++pass;
+            // For the finite values here "not less or greater" is ==, in one
+            // compare and one branch rather than two (== must also reject
+            // unordered operands).
+            if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
+                if (!__builtin_islessgreater(Im, savedIm)) {
+                    const int64_t period = pass - savedAt;
+                    S = SquaredModulusAfter(map, Re, Im, (last - pass) % period);
+                    return {Re, Im, S, last};
+                }
+            }
+            if (pass - savedAt == window) [[unlikely]] {
+                savedRe = Re;
+                savedIm = Im;
+                savedAt = pass;
+                window *= 2;
             }
         }
-        if (pass - savedAt == window) [[unlikely]] {
-            savedRe = Re;
-            savedIm = Im;
-            savedAt = pass;
-            window *= 2;
+        if (pass < last) {
+            StopIfAsked(stop);
         }
     }
     return {Re, Im, S, pass};
@@ -171,13 +205,14 @@ constexpr int64_t kPassesBeforeSearch = 64;
 
 template <bool kFindCycles, typename Map>
 [[gnu::always_inline]] inline EscapeResult Iterate(const Map& map, PlanePoint start,
-                                                   int32_t MaxIterations, int32_t EscapeLimit) {
+                                                   int32_t MaxIterations, int32_t EscapeLimit,
+                                                   const std::atomic<bool>* stop) {
     const Extended limit = EscapeLimit;
     const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
     const int64_t plain = kFindCycles ? std::min(passes, kPassesBeforeSearch) : passes;
-    Orbit orbit = RunPasses(map, {start.Re, start.Im, 0, 0}, plain, limit);
+    Orbit orbit = RunPasses(map, {start.Re, start.Im, 0, 0}, plain, limit, stop);
     if (kFindCycles && orbit.pass == plain && plain < passes) {
-        orbit = RunPassesUntilRepeat(map, orbit, passes, limit);
+        orbit = RunPassesUntilRepeat(map, orbit, passes, limit, stop);
     }
     if (!std::isfinite(orbit.S)) {
         throw FloatingOverflow();
@@ -187,30 +222,32 @@ template <bool kFindCycles, typename Map>
 
 template <bool kFindCycles>
 EscapeResult IterateKind(FractalKind kind, PlanePoint point, PlanePoint constant,
-                         int32_t MaxIterations, int32_t EscapeLimit) {
+                         int32_t MaxIterations, int32_t EscapeLimit,
+                         const std::atomic<bool>* stop) {
     switch (kind) {
         case FractalKind::Mandelbrot:
             return Iterate<kFindCycles>(QuadraticMap{point.Re, point.Im}, PlanePoint{0.0L, 0.0L},
-                                        MaxIterations, EscapeLimit);
+                                        MaxIterations, EscapeLimit, stop);
         case FractalKind::Julia:
             return Iterate<kFindCycles>(QuadraticMap{constant.Re, constant.Im}, point,
-                                        MaxIterations, EscapeLimit);
+                                        MaxIterations, EscapeLimit, stop);
         case FractalKind::Julia2:
             break;
     }
-    return Iterate<kFindCycles>(CubicMap{}, point, MaxIterations, EscapeLimit);
+    return Iterate<kFindCycles>(CubicMap{}, point, MaxIterations, EscapeLimit, stop);
 }
 
 }  // namespace
 
 EscapeResult IteratePoint(FractalKind kind, PlanePoint point, PlanePoint constant,
-                          int32_t MaxIterations, int32_t EscapeLimit) {
-    return IterateKind<true>(kind, point, constant, MaxIterations, EscapeLimit);
+                          int32_t MaxIterations, int32_t EscapeLimit,
+                          const std::atomic<bool>* stop) {
+    return IterateKind<true>(kind, point, constant, MaxIterations, EscapeLimit, stop);
 }
 
 EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
                                int32_t MaxIterations, int32_t EscapeLimit) {
-    return IterateKind<false>(kind, point, constant, MaxIterations, EscapeLimit);
+    return IterateKind<false>(kind, point, constant, MaxIterations, EscapeLimit, nullptr);
 }
 
 }  // namespace fractal

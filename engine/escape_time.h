@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/extended.h"
@@ -26,7 +27,15 @@ inline bool operator==(const EscapeResult& a, const EscapeResult& b) {
 // iterate (none when MaxIterations is negative), stopping at the first pass
 // whose squared modulus S exceeds EscapeLimit. `constant` is read only by
 // Julia. Throws the overflow failure when any step leaves the extended range.
+// With `stop`, the passes look at it every kPassesBetweenStopChecks passes
+// and throw SweepCancelled (engine/sweep_watcher.h) once it is set, so that
+// even a point with a cap of 2^31 ends promptly when asked.
 EscapeResult IteratePoint(FractalKind kind, PlanePoint point, PlanePoint constant,
-                          int32_t MaxIterations, int32_t EscapeLimit);
+                          int32_t MaxIterations, int32_t EscapeLimit,
+                          const std::atomic<bool>* stop = nullptr);
+
+// A few tens of microseconds of passes: often enough to stop at once, rare
+// enough to cost nothing measurable in the loop.
+constexpr int64_t kPassesBetweenStopChecks = 4096;
 
 }  // namespace fractal

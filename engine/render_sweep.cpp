@@ -6,7 +6,9 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,18 +24,32 @@ namespace {
 // (the set's interior runs every pass, the far outside one or two): fixed
 // shares would leave most threads idle while one finishes the interior.
 struct SharedSweep {
-    SharedSweep(const RenderRequest& r, RowRange b, PixelGrid& g) : request(r), rows(b), grid(g) {}
+    SharedSweep(const RenderRequest& r, RowRange b, PixelGrid& g, SweepWatcher& w)
+        : request(r), rows(b), grid(g), watcher(w) {}
 
     const RenderRequest& request;
     const RowRange rows;  // of the whole picture; grid row 0 is rows.first
     PixelGrid& grid;
-    // Each on its own cache line: every thread reads stop before each
+    // Its stop request is the one flag every thread and every point looks
+    // at, for the caller's stop and for a failure alike.
+    SweepWatcher& watcher;
+    // On its own cache line: every thread reads the stop flag before each
     // point, and taking a column must not take that line away from them.
     alignas(64) std::atomic<int32_t> nextColumn{0};
-    // Set by the first failure, the one kept.
-    alignas(64) std::atomic<bool> stop{false};
+    // The first failure, the one raised; a stop is no failure.
+    std::mutex failureLock;
     std::exception_ptr failure;
 };
+
+void ThrowIfCancelled(const SweepWatcher* watcher) {
+    if (watcher != nullptr && watcher->stopRequested.load(std::memory_order_acquire)) {
+        throw SweepCancelled();
+    }
+}
+
+bool Stopping(const SharedSweep& shared) {
+    return shared.watcher.stopRequested.load(std::memory_order_relaxed);
+}
 
 // Cells are coloured into a small block of rows on the stack and copied to
 // the grid a block at a time: neighbouring columns share the cache lines of
@@ -44,6 +60,7 @@ constexpr int32_t kRowBlock = 256;
 void SweepColumn(SharedSweep& shared, int32_t c) {
     const RenderRequest& request = shared.request;
     const PlanePoint constant{request.C_real, request.C_imag};
+    const std::atomic<bool>* stop = &shared.watcher.stopRequested;
     const Extended x = ColumnToX(request.view, c, request.width);
     const auto stride = static_cast<size_t>(request.width);
     std::array<TColor, kRowBlock> block;
@@ -51,12 +68,13 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
     for (int32_t first = shared.rows.first; first < end; first += kRowBlock) {
         const int32_t rows = std::min(kRowBlock, end - first);
         for (int32_t i = 0; i < rows; ++i) {
-            if (shared.stop.load(std::memory_order_relaxed)) {
+            if (Stopping(shared)) {
                 return;
             }
             const Extended y = RowToY(request.view, first + i, request.height);
-            const EscapeResult result = IteratePoint(request.kind, PlanePoint{x, y}, constant,
-                                                     request.MaxIterations, request.EscapeLimit);
+            const EscapeResult result =
+                IteratePoint(request.kind, PlanePoint{x, y}, constant, request.MaxIterations,
+                             request.EscapeLimit, stop);
             block[static_cast<size_t>(i)] = PixelColor(result, request.factors);
         }
         TColor* cell = shared.grid.cells.data() +
@@ -66,26 +84,34 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
             *cell = block[static_cast<size_t>(i)];
             cell += stride;
         }
+        if (shared.watcher.onCells) {
+            shared.watcher.onCells(c, first, std::span<const TColor>(block.data(), rows));
+        }
     }
+    shared.watcher.columnsDone.fetch_add(1, std::memory_order_release);
 }
 
 // The body of every thread of a sweep, the calling one included. Nothing
 // may leave a thread as an exception, so the first failure is kept for the
-// calling thread to raise once all have finished.
+// calling thread to raise once all have finished, and it stops the others.
 void SweepColumns(SharedSweep& shared) noexcept {
     try {
         const int32_t width = shared.request.width;
-        while (!shared.stop.load(std::memory_order_relaxed)) {
+        while (!Stopping(shared)) {
             const int32_t c = shared.nextColumn.fetch_add(1, std::memory_order_relaxed);
             if (c >= width) {
                 return;
             }
             SweepColumn(shared, c);
         }
+    } catch (const SweepCancelled&) {
+        // A point stopped by the stop request; the sweep ends as cancelled.
     } catch (...) {
-        if (!shared.stop.exchange(true)) {
+        const std::lock_guard lock(shared.failureLock);
+        if (!shared.failure) {
             shared.failure = std::current_exception();
         }
+        shared.watcher.stopRequested.store(true, std::memory_order_relaxed);
     }
 }
 
@@ -122,17 +148,24 @@ PixelGrid RenderSweep(const RenderRequest& request) {
 }
 
 PixelGrid RenderSweep(const RenderRequest& request, int32_t threads) {
-    if (request.width <= 0 || request.height <= 0) {
-        return PixelGrid{request.width, request.height, {}};
-    }
-    return RenderRows(request, RowRange{0, request.height}, threads);
+    return RenderSweep(request, threads, nullptr);
 }
 
-PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads) {
+PixelGrid RenderSweep(const RenderRequest& request, int32_t threads, SweepWatcher* watcher) {
+    if (request.width <= 0 || request.height <= 0) {
+        ThrowIfCancelled(watcher);
+        return PixelGrid{request.width, request.height, {}};
+    }
+    return RenderRows(request, RowRange{0, request.height}, threads, watcher);
+}
+
+PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads,
+                     SweepWatcher* watcher) {
     PixelGrid grid;
     grid.width = request.width;
     grid.height = rows.count;
     if (request.width <= 0 || rows.count <= 0) {
+        ThrowIfCancelled(watcher);
         return grid;
     }
     if (rows.first < 0 || rows.first > request.height - rows.count) {
@@ -146,12 +179,17 @@ PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t thread
     } catch (const std::bad_alloc&) {
         throw OutOfSystemResources();
     }
-    SharedSweep shared{request, rows, grid};
+    SweepWatcher unwatched;
+    SharedSweep shared{request, rows, grid, watcher != nullptr ? *watcher : unwatched};
     RunOnThreads(shared, std::clamp(threads, 1, request.width) - 1);
     if (shared.failure) {
         std::rethrow_exception(shared.failure);
     }
-    return grid;
+    // Also after the last column: a caller that asked for a stop gets none
+    // of the grid, whenever it asked.
+    ThrowIfCancelled(watcher);
+}
+return grid;
 }
 
 }  // namespace fractal

@@ -7,6 +7,7 @@
 
 #include "engine/escape_time.h"
 #include "engine/pixel_color.h"
+#include "engine/sweep_watcher.h"
 #include "engine/view_window.h"
 
 namespace fractal {
@@ -60,6 +61,14 @@ PixelGrid RenderSweep(const RenderRequest& request);
 // point and is raised on the calling thread.
 PixelGrid RenderSweep(const RenderRequest& request, int32_t threads);
 
+// The same, watched: the sweep counts finished columns in *watcher, passes
+// it each finished block of cells, and ends early once its stopRequested is
+// set, throwing SweepCancelled (and returning no grid) when nothing failed.
+// A failure still wins: its message is raised whether or not a stop was
+// asked for. A null watcher renders unwatched. A stop asked for before the
+// call, even for an empty picture, also ends it as cancelled.
+PixelGrid RenderSweep(const RenderRequest& request, int32_t threads, SweepWatcher* watcher);
+
 // Rows first to first + count - 1 of the whole picture the request
 // describes, counted from the top.
 struct RowRange {
@@ -73,7 +82,9 @@ struct RowRange {
 // the whole grid. A count of 0 or below, or a width of 0 or below, gives an
 // empty grid. Throws std::invalid_argument for rows outside 0 to height - 1,
 // the resources failure when width x count is beyond kMaxPictureCells, and
-// the sweep's failures.
-PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads);
+// the sweep's failures. A watcher works as for RenderSweep; the rows it is
+// given are rows of the whole picture.
+PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads,
+                     SweepWatcher* watcher = nullptr);
 
 }  // namespace fractal

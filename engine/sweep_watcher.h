@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <span>
+
+#include "engine/pixel_color.h"
+
+namespace fractal {
+
+// What a caller shares with a running sweep: it watches the sweep's
+// progress and may ask it to stop. The caller owns it; it must outlive the
+// sweep and serves one sweep (stopRequested is never cleared by the sweep).
+struct SweepWatcher {
+    // Set from any thread to end the sweep: every thread of it stops before
+    // its next point, and a point being iterated stops within a few thousand
+    // passes. The sweep sets it too when one of its threads fails, so that
+    // the others stop as promptly.
+    alignas(64) std::atomic<bool> stopRequested{false};
+    // Columns whose every cell is computed, counted as each one ends.
+    alignas(64) std::atomic<int32_t> columnsDone{0};
+    // Called, when set, with each finished block of a column: `cells` are
+    // the colours of rows firstRow to firstRow + cells.size() - 1 of
+    // `column`, top to bottom. Every cell of a completed sweep is passed
+    // exactly once, before its column counts as done. Runs on the sweep's
+    // threads, several at once, so it must be safe to call concurrently;
+    // the cells are only valid during the call.
+    std::function<void(int32_t column, int32_t firstRow, std::span<const TColor> cells)> onCells;
+};
+
+// How a sweep ends when a stop was requested and nothing failed: no grid.
+// Not a failure the user is told about, so deliberately no Failure.
+class SweepCancelled : public std::exception {
+  public:
+    const char* what() const noexcept override { return "sweep cancelled"; }
+};
+
+}  // namespace fractal
