@@ -188,8 +188,7 @@ PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t thread
     // Also after the last column: a caller that asked for a stop gets none
     // of the grid, whenever it asked.
     ThrowIfCancelled(watcher);
-}
-return grid;
+    return grid;
 }
 
 }  // namespace fractal

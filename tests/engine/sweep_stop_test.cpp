@@ -145,6 +145,26 @@ TEST(SweepStop, WatcherIsGivenEveryCellOfTheGridExactlyOnce) {
     }
 }
 
+TEST(SweepStop, BandIsReportedInRowsOfTheWholePicture) {
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 30, 700, 200);
+    const PixelGrid whole = RenderSweep(req, 1);
+    ReportedCells reported(req);
+    SweepWatcher watcher;
+    watcher.onCells = [&](int32_t c, int32_t r, std::span<const TColor> b) {
+        reported.Add(c, r, b);
+    };
+    (void)RenderRows(req, RowRange{100, 300}, 3, &watcher);
+    for (size_t i = 0; i < whole.cells.size(); ++i) {
+        const size_t row = i / 30;
+        const bool inBand = row >= 100 && row < 400;
+        ASSERT_EQ(reported.times[i], inBand ? 1 : 0) << "cell " << i;
+        if (inBand) {
+            ASSERT_EQ(reported.cells[i], whole.cells[i]) << "cell " << i;
+        }
+    }
+    EXPECT_EQ(watcher.columnsDone, 30);
+}
+
 TEST(SweepStop, StopAfterSomeColumnsGivesNoGridAndOnlyRightCells) {
     const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 200, 40, 1000);
     const PixelGrid unwatched = RenderSweep(req, 1);
