@@ -11,8 +11,15 @@
 
 namespace fractal::ui {
 
+// A picture that cannot be drawn on ends the selection: the failing press
+// or move leaves no band behind, so later moves raise nothing.
 void TForm1::DrawSelectionOutline() {
-    DrawFocusOutline(Image1->Canvas(), SelectionRect);
+    try {
+        DrawFocusOutline(Image1->Canvas(), SelectionRect);
+    } catch (...) {
+        Selecting = false;
+        throw;
+    }
     Image1->update();
 }
 

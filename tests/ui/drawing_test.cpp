@@ -5,7 +5,11 @@
 #include <QImage>
 #include <random>
 
+#include "engine/failure.h"
+#include "ui/platform/bitmap_rgb.h"
 #include "ui/platform/focus_outline.h"
+#include "ui/platform/grid_image.h"
+#include "ui/platform/pixel_copy.h"
 #include "ui/platform/stretch_copy.h"
 
 namespace fractal::ui {
@@ -118,6 +122,104 @@ TEST(StretchCopy, EmptySourceCopiesNothingAndOutsideReadsBlack) {
     StretchCopy(beyond, {4, 4, 12, 12}, {0, 0, 8, 8});  // half of it lies outside
     EXPECT_EQ(beyond.pixel(0, 0), original.pixel(4, 4));
     EXPECT_EQ(beyond.pixel(7, 7), qRgb(0, 0, 0));
+}
+
+// Copies of pictures fail from here on as if memory had run out, until the
+// test ends.
+class PixelCopyFails : public ::testing::Test {
+  protected:
+    void TearDown() override { SetPixelCopyLimit(-1); }
+
+    template <typename Operation>
+    static ::testing::AssertionResult FailsWithResources(Operation operation) {
+        try {
+            operation();
+        } catch (const Failure& f) {
+            if (f.kind() == FailureKind::Resources &&
+                std::string(f.what()) == "Out of system resources") {
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "failed with " << f.what();
+        }
+        return ::testing::AssertionFailure() << "did not fail";
+    }
+};
+
+// A picture on screen shares its pixels with the render's bitmap, so the
+// first drawing on it needs a copy of the whole picture. When that copy
+// cannot be had, the drawing must fail before it touches anything (Qt's own
+// copy-on-write would leave a null picture, and a null scan line to write).
+TEST_F(PixelCopyFails, DrawingOnASharedPictureFailsAndKeepsIt) {
+    const QImage original = Noise(40, 30, 11);
+    SetPixelCopyLimit(0);
+    QImage outlined = original;  // shares the pixels
+    EXPECT_TRUE(FailsWithResources([&] { DrawFocusOutline(outlined, {5, 5, 20, 15}); }));
+    EXPECT_EQ(outlined, original);
+    EXPECT_FALSE(outlined.isNull());
+    QImage stretched = original;
+    EXPECT_TRUE(FailsWithResources([&] {
+        StretchCopy(stretched, {5, 5, 20, 15}, {0, 0, 40, 30});
+    }));
+    EXPECT_EQ(stretched, original);
+    QImage other = original.convertToFormat(QImage::Format_RGB16);
+    const QImage otherBefore = other;
+    EXPECT_TRUE(FailsWithResources([&] {
+        DrawFocusOutline(other, {1, 1, 9, 9});
+    })) << "a picture in another format needs a converted copy too";
+    EXPECT_EQ(other, otherBefore);
+    EXPECT_TRUE(FailsWithResources([&] { (void)RgbPictureFromBitmap(other); }));
+
+    // Drawings that need no copy still work: an empty outline, and any
+    // drawing on a picture that already owns its pixels.
+    QImage empty = original;
+    DrawFocusOutline(empty, {6, 6, 6, 6});
+    EXPECT_EQ(empty, original);
+    SetPixelCopyLimit(-1);
+    QImage owned = original.copy();
+    SetPixelCopyLimit(0);
+    DrawFocusOutline(owned, {5, 5, 20, 15});
+    EXPECT_NE(owned, original);
+    EXPECT_EQ(original, Noise(40, 30, 11)) << "the other sharer never changes";
+}
+
+// The preview sets aside only the pixels it reads, so a small selection on
+// a huge picture still gets its preview when a whole copy would not fit.
+TEST_F(PixelCopyFails, StretchedCopyNeedsOnlyTheSelectedPixels) {
+    const QImage original = Noise(40, 40, 13);
+    QImage image = original.copy();
+    SetPixelCopyLimit(qsizetype{10} * 10 * 4);
+    StretchCopy(image, {10, 10, 20, 20}, {0, 0, 40, 40});
+    EXPECT_EQ(image.pixel(0, 0), original.pixel(10, 10));
+    EXPECT_EQ(image.pixel(39, 39), original.pixel(19, 19));
+    QImage mirrored = original.copy();
+    StretchCopy(mirrored, {20, 20, 10, 10}, {0, 0, 40, 40});
+    EXPECT_EQ(mirrored.pixel(0, 0), original.pixel(19, 19));
+    QImage beyond = original.copy();
+    StretchCopy(beyond, {35, 35, 45, 45}, {0, 0, 40, 40});  // 5 x 5 pixels inside
+    EXPECT_EQ(beyond.pixel(0, 0), original.pixel(35, 35));
+    EXPECT_EQ(beyond.pixel(39, 39), qRgb(0, 0, 0));
+    QImage whole = original.copy();
+    EXPECT_TRUE(FailsWithResources([&] { StretchCopy(whole, {0, 0, 40, 40}, {0, 0, 40, 40}); }));
+    EXPECT_EQ(whole, original);
+}
+
+TEST_F(PixelCopyFails, ABitmapThatCouldNotBeMadeIsNotWrittenSilently) {
+    PixelGrid grid;
+    grid.width = 2;
+    grid.height = 1;
+    grid.cells = {0x0000FF, 0x00FF00};
+    QImage missing;  // what a failed allocation gives
+    EXPECT_TRUE(FailsWithResources([&] { WriteGridInto(grid, missing); }));
+    QImage bitmap = CreateBitmap(2, 1);
+    bitmap.fill(qRgb(0, 0, 0));
+    const QImage sharer = bitmap;
+    SetPixelCopyLimit(0);
+    EXPECT_TRUE(FailsWithResources([&] { WriteGridInto(grid, bitmap); }))
+        << "a bitmap shared with another picture needs a copy first";
+    SetPixelCopyLimit(-1);
+    WriteGridInto(grid, bitmap);
+    EXPECT_EQ(bitmap.pixel(1, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(sharer.pixel(1, 0), qRgb(0, 0, 0)) << "the other sharer keeps its pixels";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "ui/platform/handler_guard.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/picture_box.h"
+#include "ui/platform/pixel_copy.h"
 
 // Readable failure output for texts, cut short for very long ones.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -58,6 +59,7 @@ class WindowTest : public ::testing::Test {
         form.reset();
         SetMessageSink({});
         SetHandlerTrace({});
+        SetPixelCopyLimit(-1);
     }
 
     // The separator the test environment promises; the window must use it.

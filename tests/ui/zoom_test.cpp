@@ -3,6 +3,7 @@
 #include "engine/bound_text.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/platform/focus_outline.h"
+#include "ui/platform/pixel_copy.h"
 #include "ui/platform/stretch_copy.h"
 
 namespace fractal::ui::testing {
@@ -196,13 +197,79 @@ TEST_F(ZoomTest, PressOnAPictureTooLargeToHoldFailsCleanly) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().message.text, QStringLiteral("Out of system resources."));
     EXPECT_FALSE(form->Image1->HasPicture());
+    // The failed press started no selection: moves and the release over the
+    // picture find none, and no further box comes up.
+    boxes.clear();
+    MoveTo({15, 15});
+    MoveTo({20, 20});
     Release({20, 20});
+    EXPECT_TRUE(boxes.empty()) << boxes.size() << " more boxes";
+    EXPECT_EQ(form->Edit1->text(), Local("-2,3"));
     form->ComboBox2->lineEdit()->selectAll();
     QTest::keyClicks(form->ComboBox2->lineEdit(), "300");
     boxes.clear();
     Click(form->Button2);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(form->Image1->Picture().size(), QSize(300, 300));
+}
+
+// The picture on screen shares its pixels with the render's bitmap, so the
+// first press on it makes the copy it draws on. When that copy cannot be had
+// the press fails, nothing is lost and no selection is left behind.
+TEST_F(ZoomTest, PressWhenThePictureCannotBeCopiedLosesNothing) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    SetPixelCopyLimit(0);
+    Press({40, 50});
+    SetPixelCopyLimit(-1);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Out of system resources."});
+    EXPECT_EQ(form->Image1->Picture(), rendered);
+    EXPECT_EQ(form->Edit1->text(), Local("-2,3"));
+    boxes.clear();
+    MoveTo({100, 120});
+    Release({100, 120});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Image1->Picture(), rendered) << "no band, no preview";
+    EXPECT_EQ(form->Edit2->text(), Local("0,7"));
+
+    // With memory to spare again the same drag works.
+    const ViewWindow pressed = FieldView();
+    Press({40, 50});
+    MoveTo({100, 120});
+    Release({100, 120});
+    EXPECT_TRUE(boxes.empty());
+    ExpectBounds(pressed, {40, 50}, {100, 120}, "after the failure");
+    EXPECT_EQ(form->Image1->Picture(), Stretched(rendered, {40, 50, 100, 120}));
+}
+
+// The preview sets aside only the selected pixels: a small selection gets
+// its preview where a copy of the whole picture would fail; a selection of
+// the whole picture then fails at the release, with the band removed and
+// the picture kept.
+TEST_F(ZoomTest, PreviewThatCannotBeMadeKeepsThePicture) {
+    Click(form->Button2);
+    const QImage rendered = form->Image1->Picture();
+    const ViewWindow pressed = FieldView();
+    const QImage preview = Stretched(rendered, {40, 50, 100, 120});
+    Press({40, 50});  // the picture now owns its pixels
+    SetPixelCopyLimit(qsizetype{60} * 70 * 4);
+    MoveTo({100, 120});
+    Release({100, 120});
+    EXPECT_TRUE(boxes.empty());
+    ExpectBounds(pressed, {40, 50}, {100, 120}, "small selection");
+    EXPECT_EQ(form->Image1->Picture(), preview);
+
+    const QString lowerX = form->Edit2->text();
+    Press({0, 0});
+    MoveTo({300, 300});
+    Release({300, 300});
+    SetPixelCopyLimit(-1);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Out of system resources."});
+    EXPECT_EQ(form->Image1->Picture(), preview) << "band removed, picture kept";
+    EXPECT_EQ(form->Edit2->text(), lowerX) << "the upper bounds are not written";
+    boxes.clear();
+    MoveTo({200, 200});
+    EXPECT_TRUE(boxes.empty()) << "the selection ended at the release";
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/platform/bitmap_rgb.h"
 
+#include <new>
+
+#include "engine/failure.h"
+#include "ui/platform/pixel_copy.h"
+
 namespace fractal::ui {
 
 RgbPicture RgbPictureFromBitmap(const QImage& bitmap) {
@@ -8,14 +13,20 @@ RgbPicture RgbPictureFromBitmap(const QImage& bitmap) {
     if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0) {
         return picture;
     }
+    // Shares the bitmap's pixels when they are 32-bit already; otherwise a
+    // converted copy, failing as any copy of the picture does.
     const QImage rgb =
         bitmap.format() == QImage::Format_RGB32 || bitmap.format() == QImage::Format_ARGB32
             ? bitmap
-            : bitmap.convertToFormat(QImage::Format_RGB32);
+            : CopyPixels(bitmap, bitmap.rect());
     picture.width = rgb.width();
     picture.height = rgb.height();
-    picture.samples.resize(static_cast<size_t>(picture.width) *
-                           static_cast<size_t>(picture.height) * kRgbBytesPerPixel);
+    try {
+        picture.samples.resize(static_cast<size_t>(picture.width) *
+                               static_cast<size_t>(picture.height) * kRgbBytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        throw OutOfSystemResources();
+    }
     uint8_t* out = picture.samples.data();
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));

@@ -3,18 +3,27 @@
 
 #include <algorithm>
 
+#include "ui/platform/pixel_copy.h"
+
 namespace fractal::ui {
 
 namespace {
 
+// The pixels of a picture that owns them, addressed by column and row.
+struct Pixels {
+    QRgb* first;
+    qsizetype stride;
+    int width;
+    int height;
+};
+
 // The dots sit on a fixed checkerboard, so overlapping outlines of the same
 // rectangle always hit the same pixels.
-void InvertDot(QImage& image, int x, int y) {
-    if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
+void InvertDot(const Pixels& image, int x, int y) {
+    if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width || y >= image.height) {
         return;
     }
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    line[x] ^= 0x00FFFFFFu;
+    image.first[image.stride * y + x] ^= 0x00FFFFFFu;
 }
 
 }  // namespace
@@ -27,25 +36,24 @@ void DrawFocusOutline(QImage& image, const TRect& rect) {
     if (image.isNull() || right < left || bottom < top) {
         return;
     }
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-        image = image.convertToFormat(QImage::Format_RGB32);
-    }
+    // Fails before any pixel changes when the picture cannot be had alone.
+    const Pixels pixels{PixelsOf(image), image.bytesPerLine() / 4, image.width(), image.height()};
     // Each border pixel exactly once, even when the rectangle is one pixel
     // wide or high.
     const int xFrom = std::max(left, 0);
     const int xTo = std::min(right, image.width() - 1);
     for (int x = xFrom; x <= xTo; ++x) {
-        InvertDot(image, x, top);
+        InvertDot(pixels, x, top);
         if (bottom != top) {
-            InvertDot(image, x, bottom);
+            InvertDot(pixels, x, bottom);
         }
     }
     const int yFrom = std::max(top + 1, 0);
     const int yTo = std::min(bottom - 1, image.height() - 1);
     for (int y = yFrom; y <= yTo; ++y) {
-        InvertDot(image, left, y);
+        InvertDot(pixels, left, y);
         if (right != left) {
-            InvertDot(image, right, y);
+            InvertDot(pixels, right, y);
         }
     }
 }

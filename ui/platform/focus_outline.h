@@ -10,7 +10,8 @@ namespace fractal::ui {
 // Inverts every other pixel along the border of `rect` (its two corners in
 // either order, right and bottom exclusive), clipped to the image. Drawing
 // the same rectangle twice restores every pixel exactly; an empty rectangle
-// draws nothing.
+// draws nothing. Throws "Out of system resources", leaving the image as it
+// was, when the pixels cannot be had alone (see OwnPixels).
 void DrawFocusOutline(QImage& image, const TRect& rect);
 
 }  // namespace fractal::ui

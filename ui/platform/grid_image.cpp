@@ -2,6 +2,7 @@
 #include "ui/platform/grid_image.h"
 
 #include "engine/failure.h"
+#include "ui/platform/pixel_copy.h"
 
 namespace fractal::ui {
 
@@ -20,15 +21,21 @@ QImage CreateBitmap(int width, int height) {
 }
 
 void WriteGridInto(const PixelGrid& grid, QImage& bitmap) {
-    const int width = std::min(grid.width, bitmap.width());
-    const int height = std::min(grid.height, bitmap.height());
-    if (grid.cells.empty() || width <= 0 || height <= 0) {
+    if (grid.cells.empty()) {
         return;
     }
+    // A bitmap that could not be made would drop the picture silently.
+    if (bitmap.isNull()) {
+        throw OutOfSystemResources();
+    }
+    const int width = std::min(grid.width, bitmap.width());
+    const int height = std::min(grid.height, bitmap.height());
+    QRgb* const pixels = PixelsOf(bitmap);
+    const qsizetype stride = bitmap.bytesPerLine() / 4;
     for (int row = 0; row < height; ++row) {
         const TColor* cells =
             grid.cells.data() + static_cast<size_t>(row) * static_cast<size_t>(grid.width);
-        auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
+        QRgb* const line = pixels + stride * row;
         for (int column = 0; column < width; ++column) {
             const TColor c = cells[column];
             line[column] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);

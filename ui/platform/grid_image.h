@@ -13,7 +13,9 @@ namespace fractal::ui {
 QImage CreateBitmap(int width, int height);
 
 // Copies every cell into the pixel at the same column and row, converting
-// 0x00BBGGRR to the bitmap's 0xffRRGGBB, one scan line at a time.
+// 0x00BBGGRR to the bitmap's 0xffRRGGBB, one scan line at a time. Throws
+// "Out of system resources" for a null bitmap, or one whose pixels cannot be
+// had alone, and a grid with cells to show.
 void WriteGridInto(const PixelGrid& grid, QImage& bitmap);
 
 }  // namespace fractal::ui

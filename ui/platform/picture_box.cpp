@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/platform/grid_image.h"
+#include "ui/platform/pixel_copy.h"
 
 namespace fractal::ui {
 
@@ -41,6 +42,8 @@ QImage& PictureBox::Canvas() {
         blank.fill(Qt::white);
         picture_ = blank;
     }
+    // Drawing then needs no memory and cannot lose the picture.
+    OwnPixels(*picture_);
     return *picture_;
 }
 

@@ -25,9 +25,10 @@ class PictureBox : public QWidget {
     void ClearPicture();
 
     // The drawing surface of the picture. With no picture yet, it first
-    // becomes a blank white bitmap of the box's current size (throws the
-    // resources failure when no bitmap of that size can be had). Call
-    // update() after drawing.
+    // becomes a blank white bitmap of the box's current size; a picture
+    // whose pixels are shared gets its own copy (see OwnPixels). Throws the
+    // resources failure, the picture unchanged, when either cannot be had.
+    // Call update() after drawing.
     QImage& Canvas();
 
   signals:

@@ -59,6 +59,9 @@ void MakeBottomLeftColourTransparent(QImage& image) {
 
 QImage DefaultSettingsGlyph() {
     QImage image(24, 24, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        return image;  // no memory even for this: the button goes without
+    }
     image.fill(kSilver);
     {
         QPainter painter(&image);

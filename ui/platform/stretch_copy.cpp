@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/platform/stretch_copy.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "ui/platform/pixel_copy.h"
 
 namespace fractal::ui {
 
@@ -18,6 +21,24 @@ int SourceIndex(int origin, int64_t d, int64_t sourceExtent, int64_t destination
     return origin + static_cast<int>(FloorDiv((2 * d + 1) * sourceExtent, 2 * destinationExtent));
 }
 
+// The pixels a copy from `source` reads: its two corners in either order,
+// right and bottom exclusive, clipped to the image.
+QRect SourcePixels(const QImage& image, const TRect& source) {
+    const int64_t left = std::min<int64_t>(source.Left, source.Right);
+    const int64_t right = std::max<int64_t>(source.Left, source.Right);
+    const int64_t top = std::min<int64_t>(source.Top, source.Bottom);
+    const int64_t bottom = std::max<int64_t>(source.Top, source.Bottom);
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(right, image.width());
+    const int64_t y1 = std::min<int64_t>(bottom, image.height());
+    if (x1 <= x0 || y1 <= y0) {
+        return {};
+    }
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+            static_cast<int>(y1 - y0)};
+}
+
 }  // namespace
 
 void StretchCopy(QImage& image, const TRect& source, const TRect& destination) {
@@ -28,28 +49,31 @@ void StretchCopy(QImage& image, const TRect& source, const TRect& destination) {
     if (image.isNull() || sw == 0 || sh == 0 || dw <= 0 || dh <= 0) {
         return;
     }
-    const QImage from = image.convertToFormat(QImage::Format_RGB32);
-    if (image.format() != QImage::Format_RGB32) {
-        image = from;
-    }
+    // Only the pixels the copy reads are set aside, so a small selection
+    // needs little memory; every failure comes before the first write.
+    const QRect read = SourcePixels(image, source);
+    const QImage from = CopyPixels(image, read);
+    QRgb* const pixels = PixelsOf(image);
+    const qsizetype stride = image.bytesPerLine() / 4;
     for (int64_t dy = 0; dy < dh; ++dy) {
         const int64_t y = destination.Top + dy;
         if (y < 0 || y >= image.height()) {
             continue;
         }
         const int sy = SourceIndex(source.Top, dy, sh, dh);
-        const bool rowInside = sy >= 0 && sy < from.height();
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        const bool rowInside = sy >= read.top() && sy <= read.bottom();
         const auto* sourceLine =
-            rowInside ? reinterpret_cast<const QRgb*>(from.constScanLine(sy)) : nullptr;
+            rowInside ? reinterpret_cast<const QRgb*>(from.constScanLine(sy - read.top()))
+                      : nullptr;
+        QRgb* const line = pixels + stride * y;
         for (int64_t dx = 0; dx < dw; ++dx) {
             const int64_t x = destination.Left + dx;
             if (x < 0 || x >= image.width()) {
                 continue;
             }
             const int sx = SourceIndex(source.Left, dx, sw, dw);
-            const bool inside = rowInside && sx >= 0 && sx < from.width();
-            line[x] = inside ? sourceLine[sx] : qRgb(0, 0, 0);
+            const bool inside = rowInside && sx >= read.left() && sx <= read.right();
+            line[x] = inside ? sourceLine[sx - read.left()] : qRgb(0, 0, 0);
         }
     }
 }

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/platform/pixel_copy.h"
+
+#include <new>
+
+#include "engine/failure.h"
+
+namespace fractal::ui {
+
+namespace {
+
+qsizetype& CopyLimit() {
+    static qsizetype limit = -1;
+    return limit;
+}
+
+bool Exceeds(const QRect& area) {
+    const qsizetype limit = CopyLimit();
+    return limit >= 0 && qsizetype{area.width()} * area.height() * 4 > limit;
+}
+
+}  // namespace
+
+void SetPixelCopyLimit(qsizetype bytes) {
+    CopyLimit() = bytes;
+}
+
+QImage CopyPixels(const QImage& image, const QRect& area) {
+    const QRect clipped = area.intersected(image.rect());
+    if (image.isNull() || clipped.isEmpty()) {
+        return {};
+    }
+    if (Exceeds(clipped)) {
+        throw OutOfSystemResources();
+    }
+    QImage copy;
+    try {
+        copy = image.copy(clipped);
+        if (!copy.isNull() && copy.format() != QImage::Format_RGB32) {
+            copy = copy.convertToFormat(QImage::Format_RGB32);
+        }
+    } catch (const std::bad_alloc&) {
+        throw OutOfSystemResources();
+    }
+    // Qt reports a failed allocation as a null image.
+    if (copy.isNull()) {
+        throw OutOfSystemResources();
+    }
+    return copy;
+}
+
+void OwnPixels(QImage& image) {
+    if (image.isNull() || (image.isDetached() && image.format() == QImage::Format_RGB32)) {
+        return;
+    }
+    image = CopyPixels(image, image.rect());
+}
+
+QRgb* PixelsOf(QImage& image) {
+    OwnPixels(image);
+    uchar* bits = image.isNull() ? nullptr : image.bits();
+    if (bits == nullptr) {
+        throw OutOfSystemResources();
+    }
+    return reinterpret_cast<QRgb*>(bits);
+}
+
+}  // namespace fractal::ui
