@@ -21,10 +21,11 @@ PACKAGE_PACKAGES=(
 )
 
 # libjpeg-turbo-progs: cjpeg, the library's own encoder, which the JPEG
-# tests compare the viewer's files with.
+# tests compare the viewer's files with. groff-base and mandoc check the man
+# pages (mandoc's lint is the stricter).
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs
-    desktop-file-utils groff-base "${PACKAGE_PACKAGES[@]}"
+    desktop-file-utils groff-base mandoc "${PACKAGE_PACKAGES[@]}"
 )
 
 # libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer

@@ -83,6 +83,7 @@ class TForm1 : public QWidget {
     void BuildMainArea();
     void BuildColourPairs();
     void SetTabOrder();
+    void NameForScreenReaders();
     template <typename Sender, typename Signal>
     void Bind(Sender* sender, Signal signal, const char* name, void (TForm1::*handler)());
     void ConnectHandlers();

@@ -17,6 +17,7 @@
 
 #include "engine/bound_text.h"
 #include "ui/form1.h"
+#include "ui/platform/accessible_name.h"
 #include "ui/platform/bevel_panel.h"
 #include "ui/platform/decimal_separator.h"
 #include "ui/platform/picture_box.h"
@@ -125,6 +126,7 @@ void TForm1::BuildLayout() {
     BuildTopStrip();
     BuildMainArea();
     SetTabOrder();
+    NameForScreenReaders();
 }
 
 void TForm1::BuildBottomStrip() {
@@ -213,6 +215,27 @@ void TForm1::SetTabOrder() {
         setTabOrder(chain[i], chain[i + 1]);
     }
     Edit5->setFocus(Qt::OtherFocusReason);
+}
+
+// Every control that takes input says what it is: by the label beside it,
+// by its hint, or, for a colour field, by the letter of its slider.
+void TForm1::NameForScreenReaders() {
+    NameByLabel(Label2, Edit1);
+    NameByLabel(Label3, Edit2);
+    NameByLabel(Label4, Edit3);
+    NameByLabel(Label5, Edit4);
+    NameByLabel(Label6, TrackBar1);
+    NameByLabel(Label7, TrackBar2);
+    NameByLabel(Label8, TrackBar3);
+    SetAccessibleName(Edit8, Label6->text());
+    SetAccessibleName(Edit9, Label7->text());
+    SetAccessibleName(Edit10, Label8->text());
+    NameByLabel(Label9, ComboBox2);
+    for (QWidget* hinted : std::initializer_list<QWidget*>{Edit7, Edit6, ComboBox1, SpeedButton1}) {
+        SetAccessibleName(hinted, hinted->toolTip());
+    }
+    // Only ".jpg" stands beside the name field, and it names the type.
+    SetAccessibleName(Edit5, QStringLiteral("Имя файла"));
 }
 
 void TForm1::PlaceOnScreen() {

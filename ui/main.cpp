@@ -2,8 +2,13 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ui/form1.h"
+#include "ui/platform/open_application.h"
+#include "ui/viewer_command_line.h"
 
 namespace {
 
@@ -18,10 +23,30 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+// The answer to --help, --version or a refused command line. Output that
+// cannot be written (a full disk, a closed pipe) is a failure.
+int Answer(const fractal::ui::ViewerCommandLine& command) {
+    std::fputs(command.err.c_str(), stderr);
+    const bool written = std::fputs(command.out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written && command.exitCode == 0) {
+        std::perror("fractal: standard output");
+        return fractal::ui::kViewerExitFailure;
+    }
+    return command.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    // Read before the application object exists, so that --help and
+    // --version need no display.
+    const fractal::ui::ViewerCommandLine command =
+        fractal::ui::ReadViewerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.openWindow) {
+        return Answer(command);
+    }
+    const auto application =
+        fractal::ui::OpenApplication(argc, argv, fractal::ui::kViewerExitFailure);
     QApplication::setWindowIcon(ApplicationIcon());
     // Ties the window to fractal.desktop, where Wayland takes the icon from.
     QGuiApplication::setDesktopFileName("fractal");

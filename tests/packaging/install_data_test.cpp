@@ -78,6 +78,19 @@ TEST(ManPages, FormatWithoutWarnings) {
     }
 }
 
+// mandoc's lint is stricter than groff: a missing date, a line too long
+// once the Cyrillic letters are escaped, a doubled macro.
+TEST(ManPages, PassMandocLint) {
+    if (!HasProgram("mandoc")) {
+        GTEST_SKIP() << "mandoc is missing: install mandoc";
+    }
+    for (const char* page : {"fractal.1"}) {
+        const CommandResult run = RunCommand("mandoc -T lint " + Quoted(kManDir / page) + " 2>&1");
+        EXPECT_EQ(run.status, 0) << page << ": " << run.out;
+        EXPECT_EQ(run.out, "") << page;
+    }
+}
+
 // The tagged paragraphs (.TP) of a man page: the line after each tag.
 std::vector<std::string> ParagraphTags(const std::string& page) {
     std::vector<std::string> tags;
