@@ -42,6 +42,7 @@ int Run(const RenderJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fractal::ReportFileSizeLimitAsWriteFailure();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const fractal::CommandLineResult parsed = fractal::ReadCommandLine(args);
     std::fputs(parsed.out.c_str(), stdout);

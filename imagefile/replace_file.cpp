@@ -7,85 +7,259 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <optional>
+#include <system_error>
 #include <utility>
-
-#include "engine/failure.h"
 
 namespace fractal {
 
 namespace {
 
-Failure CannotCreate(const std::string& path) {
-    return {FailureKind::FileCreate, "Cannot create file " + path};
+// As many links in a row as the kernel itself follows before ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+std::string SystemReason(int error) {
+    return error == 0 ? std::string() : std::error_code(error, std::generic_category()).message();
 }
 
-Failure CannotWrite(const std::string& path) {
-    return {FailureKind::FileWrite, "Cannot write file " + path};
+std::string MessageFor(FailureKind kind, const std::string& path) {
+    return (kind == FailureKind::FileCreate ? "Cannot create file " : "Cannot write file ") + path;
 }
 
+// The directory part with its slash ("a/b/"), or "" for a bare name.
 std::string DirectoryPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The target must be something we would be allowed to overwrite in place:
-// a directory or a read-only file refuses, as creating it directly would.
-bool TargetAcceptsReplacement(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return errno == ENOENT;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    return access(path.c_str(), W_OK) == 0;
+std::string DirectoryToOpen(const std::string& path) {
+    const std::string directory = DirectoryPart(path);
+    return directory.empty() ? std::string(".") : directory;
 }
 
-int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+// Where `link` points, read relative to the link's own directory; nothing
+// when it cannot be read (errno says why).
+std::optional<std::string> ReadLink(const std::string& link) {
+    char text[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), text, sizeof text);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
+        if (length >= 0) {
+            errno = length == 0 ? ENOENT : ENAMETOOLONG;
+        }
+        return std::nullopt;
+    }
+    std::string pointee(text, static_cast<size_t>(length));
+    return pointee.front() == '/' ? pointee : DirectoryPart(link) + pointee;
+}
+
+// What the target is once symbolic links are followed.
+struct Target {
+    std::string path;
+    bool exists = false;
+    struct stat info {};
+    int error = 0;  // errno when the links could not be followed
+};
+
+// Follows `path` through symbolic links to the file they end at, which may
+// not exist yet (a link to a file still to be made).
+Target FollowLinks(const std::string& path) {
+    Target target;
+    target.path = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        if (lstat(target.path.c_str(), &target.info) != 0) {
+            target.error = errno == ENOENT ? 0 : errno;
+            return target;
+        }
+        if (!S_ISLNK(target.info.st_mode)) {
+            target.exists = true;
+            return target;
+        }
+        std::optional<std::string> pointee = ReadLink(target.path);
+        if (!pointee) {
+            target.error = errno;
+            return target;
+        }
+        target.path = std::move(*pointee);
+    }
+    target.error = ELOOP;
+    return target;
+}
+
+// Why the target cannot be replaced, or "" when it can: it must be absent
+// or a regular file we may write to, as writing it directly would need.
+std::string RefusalOf(const Target& target) {
+    if (target.error != 0) {
+        return SystemReason(target.error);
+    }
+    if (target.path.empty() || target.path.back() == '/') {
+        return SystemReason(target.path.empty() ? ENOENT : EISDIR);
+    }
+    if (!target.exists) {
+        return {};
+    }
+    if (S_ISDIR(target.info.st_mode)) {
+        return SystemReason(EISDIR);
+    }
+    if (!S_ISREG(target.info.st_mode)) {
+        return "Not a regular file";
+    }
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return SystemReason(errno);
+    }
+    return {};
+}
+
+// True when the failed open only says that the file system (or the kernel)
+// has no unnamed files; anything else is about the directory.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Linking an unnamed file goes through its /proc/self/fd entry.
+bool CanLinkUnnamedFiles() {
+    return access("/proc/self/fd", X_OK) == 0;
+}
+
+// A hidden name beside the target that no other file has yet: ".fractal-PID-N.tmp".
+template <typename TryName>
+bool UseFreshName(const std::string& target, std::string& name, TryName tryName) {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = DirectoryPart(path) + ".fractal-" + std::to_string(getpid()) + "-";
+    const std::string stem = DirectoryPart(target) + ".fractal-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + std::to_string(counter++) + ".tmp";
-        // Mode 0666 lets the umask decide, as for any newly created file.
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
+        name = stem + std::to_string(counter++) + ".tmp";
+        if (tryName(name)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
         }
     }
-    return -1;
+    name.clear();
+    return false;
 }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+int CreateNamedTemporary(const std::string& target, mode_t mode, std::string& name) {
+    int fd = -1;
+    UseFreshName(target, name, [&](const std::string& candidate) {
+        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+// The old file's owner and group (where this process may set them), then
+// its permission bits. Set-user and set-group bits survive only with the
+// owner or group they belong to, as the kernel clears them on a write by
+// anyone else. Nothing here is fatal: the new file was made 0600, so a
+// failure can only leave it closed to others.
+void TakeIdentity(int fd, const struct stat& old) {
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
+        return;
+    }
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither could be kept: the file is ours, with our group.
+    }
+    if (fstat(fd, &now) != 0) {
+        return;
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (now.st_uid != old.st_uid) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (now.st_gid != old.st_gid) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    (void)fchmod(fd, mode);
+}
+
+// Writes all of `bytes`; returns 0 or the errno that stopped it.
+int WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return ENOSPC;
         }
         written += static_cast<size_t>(n);
     }
-    return true;
+    return 0;
+}
+
+// A renamed or linked name lasts a crash only once its directory is on disk.
+void SyncDirectory(const std::string& path) {
+    const int fd = open(DirectoryToOpen(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
 }
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
-    if (path_.empty() || path_.back() == '/' || !TargetAcceptsReplacement(path_)) {
-        throw CannotCreate(path_);
-    }
-    fd_ = CreateTemporaryBeside(path_, temporary_);
-    if (fd_ < 0) {
-        temporary_.clear();
-        throw CannotCreate(path_);
-    }
+FileFailure::FileFailure(FailureKind kind, const std::string& message, std::string reason)
+    : Failure(kind, message), reason_(std::move(reason)) {}
+
+FileReplacement::FileReplacement(std::string path, TemporaryKind temporary)
+    : path_(std::move(path)) {
+    Open(temporary);
 }
 
 FileReplacement::~FileReplacement() {
     Abandon();
+}
+
+void FileReplacement::Open(TemporaryKind temporary) {
+    const Target target = FollowLinks(path_);
+    const std::string refusal = RefusalOf(target);
+    if (!refusal.empty()) {
+        throw FileFailure(FailureKind::FileCreate, MessageFor(FailureKind::FileCreate, path_),
+                          refusal);
+    }
+    target_ = target.path;
+    targetExists_ = target.exists;
+    // A new file gets what the umask leaves of 0666, as any other would; a
+    // replacement starts closed to others until it has the old file's bits.
+    const mode_t mode = targetExists_ ? 0600 : 0666;
+    int error = 0;
+    if (temporary == TemporaryKind::Unnamed && CanLinkUnnamedFiles()) {
+        fd_ = open(DirectoryToOpen(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        mode_ = Mode::Unnamed;
+        error = fd_ < 0 ? errno : 0;
+    }
+    if (fd_ < 0 && (error == 0 || NoUnnamedFiles(error))) {
+        fd_ = CreateNamedTemporary(target_, mode, temporary_);
+        mode_ = Mode::Named;
+        error = fd_ < 0 ? errno : 0;
+    }
+    if (fd_ >= 0) {
+        old_ = target.info;
+        return;
+    }
+    if (targetExists_) {
+        // No new file can be made here, but the old one can still be
+        // written. O_NONBLOCK keeps a FIFO put there meanwhile from hanging
+        // the open; fstat then refuses it.
+        fd_ = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+            mode_ = Mode::InPlace;
+            return;
+        }
+        error = fd_ >= 0 ? 0 : errno;
+    }
+    Fail(FailureKind::FileCreate, error == 0 ? "Not a regular file" : SystemReason(error));
 }
 
 void FileReplacement::Abandon() noexcept {
@@ -97,40 +271,106 @@ void FileReplacement::Abandon() noexcept {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
+    std::vector<uint8_t>().swap(held_);
 }
 
-void FileReplacement::FailWrite() {
+void FileReplacement::Fail(FailureKind kind, const std::string& reason) {
     Abandon();
-    throw CannotWrite(path_);
+    throw FileFailure(kind, MessageFor(kind, path_), reason);
+}
+
+void FileReplacement::WriteToFile(std::span<const uint8_t> bytes) {
+    const int error = WriteAll(fd_, bytes);
+    if (error != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(error));
+    }
 }
 
 void FileReplacement::Write(std::span<const uint8_t> bytes) {
-    if (fd_ < 0 || !WriteAll(fd_, bytes)) {
-        FailWrite();
+    if (fd_ < 0) {
+        Fail(FailureKind::FileWrite, {});
+    }
+    if (mode_ == Mode::InPlace) {
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+    } else {
+        WriteToFile(bytes);
     }
 }
 
-void FileReplacement::Commit() {
+void FileReplacement::Commit(std::span<const uint8_t> last) {
     if (fd_ < 0) {
-        FailWrite();
+        Fail(FailureKind::FileWrite, {});
     }
+    if (mode_ == Mode::InPlace) {
+        CommitInPlace(last);
+        return;
+    }
+    WriteToFile(last);
+    // Only now: a write by anyone without the right to set them clears the
+    // set-user and set-group bits again.
+    if (targetExists_) {
+        TakeIdentity(fd_, old_);
+    }
+    if (fsync(fd_) != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(errno));
+    }
+    PutInPlace();
+    SyncDirectory(target_);
+}
+
+void FileReplacement::CommitInPlace(std::span<const uint8_t> last) {
+    if (ftruncate(fd_, 0) != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(errno));
+    }
+    WriteToFile(held_);
+    WriteToFile(last);
     const bool synced = fsync(fd_) == 0;
+    const int error = errno;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) {
-        FailWrite();
+        Fail(FailureKind::FileWrite, SystemReason(synced ? errno : error));
     }
-    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-        Abandon();
-        throw CannotCreate(path_);
+    std::vector<uint8_t>().swap(held_);
+}
+
+// The complete, flushed temporary takes the target's place. An unnamed one
+// is linked straight in as the target when there was none; otherwise it is
+// linked under a hidden name and renamed over the target, the one moment a
+// kill could leave a name behind.
+void FileReplacement::PutInPlace() {
+    if (mode_ == Mode::Unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const auto linkAs = [&](const std::string& name) {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (!targetExists_ && linkAs(target_)) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        if (!UseFreshName(target_, temporary_, linkAs)) {
+            Fail(FailureKind::FileCreate, SystemReason(errno));
+        }
+    }
+    if (close(fd_) != 0) {
+        fd_ = -1;
+        Fail(FailureKind::FileWrite, SystemReason(errno));
+    }
+    fd_ = -1;
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Fail(FailureKind::FileCreate, SystemReason(errno));
     }
     temporary_.clear();
 }
 
 void ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes) {
     FileReplacement replacement(path);
-    replacement.Write(bytes);
-    replacement.Commit();
+    replacement.Commit(bytes);
+}
+
+void ReportFileSizeLimitAsWriteFailure() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace fractal

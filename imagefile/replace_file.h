@@ -1,55 +1,109 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/failure.h"
+
 namespace fractal {
 
+// A failure to create or write a file. what() is the message the window
+// shows ("Cannot create file <name>"); reason() is the system's own account
+// of it ("No such file or directory"), or "" when there is none.
+class FileFailure : public Failure {
+  public:
+    FileFailure(FailureKind kind, const std::string& message, std::string reason);
+    const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
+// Where the new content waits until it is complete.
+enum class TemporaryKind {
+    // A file without a name (O_TMPFILE) where the file system has them, so
+    // that a killed process leaves nothing behind; a named one elsewhere.
+    Unnamed,
+    // Always a hidden named file beside the target.
+    Named,
+};
+
 // The new content of a file, written in pieces and put in place in one step.
-// The bytes go to a temporary file beside the target; Commit() flushes it to
-// disk and only then moves it over the target, so an existing file is
-// replaced by a complete new one or not at all. A replacement that is not
-// committed (abandoned, failed, or destroyed first) writes and replaces
-// nothing and leaves no temporary behind.
+//
+// The bytes go to a temporary file in the target's directory; Commit()
+// flushes it to disk and only then puts it in place of the target, so an
+// existing file is replaced by a complete new one or not at all. A
+// replacement that is not committed (abandoned, failed, or destroyed first)
+// writes and replaces nothing and leaves no temporary behind.
+//
+// The replaced file keeps its identity: a symbolic link is followed and the
+// file it points to is replaced (the link stays), and the new file takes the
+// old one's permission bits, and its owner and group where the process may
+// set them. Where no new file can be made beside an existing writable file
+// (a directory without write access, no free inodes), the file is written in
+// place instead: the bytes are then held in memory until Commit(), which
+// truncates the file and writes them, so a replacement that is not committed
+// still changes nothing.
 //
 // The constructor throws "Cannot create file <path>" (FailureKind::FileCreate)
 // when the file could not be created where the user asked: missing
-// directory, no access, a directory of that name, or an existing file that
-// is read-only. Write() and Commit() throw "Cannot write file <path>"
-// (FailureKind::FileWrite) when the bytes do not all reach the disk; the
-// target is then untouched and the replacement abandoned.
+// directory, no access, a directory, FIFO, device or socket of that name, or
+// an existing file that is read-only. Write() and Commit() throw "Cannot
+// write file <path>" (FailureKind::FileWrite) when the bytes do not all reach
+// the disk; the replacement is then abandoned and, unless it was writing in
+// place, the target is untouched. All failures are FileFailures.
 class FileReplacement {
   public:
-    explicit FileReplacement(std::string path);
+    explicit FileReplacement(std::string path, TemporaryKind temporary = TemporaryKind::Unnamed);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Appends `bytes` to the new content.
     void Write(std::span<const uint8_t> bytes);
-    // Makes everything written the whole content of the target. Afterwards
-    // nothing more can be written.
-    void Commit();
+    // Appends `last`, then makes everything written the whole content of the
+    // target. Afterwards nothing more can be written.
+    void Commit(std::span<const uint8_t> last = {});
     // Drops what was written; the target stays as it was. Safe to call at
     // any time and more than once; after Commit() it does nothing.
     void Abandon() noexcept;
 
     // The target's name as given, as the messages quote it.
     const std::string& path() const noexcept { return path_; }
+    // True when the file is being written in place (see above).
+    bool WritesInPlace() const noexcept { return mode_ == Mode::InPlace; }
 
   private:
-    [[noreturn]] void FailWrite();
+    enum class Mode { Unnamed, Named, InPlace };
 
-    std::string path_;
-    std::string temporary_;  // the named temporary, removed unless committed
-    int fd_ = -1;            // open until committed or abandoned
+    void Open(TemporaryKind temporary);
+    void WriteToFile(std::span<const uint8_t> bytes);
+    void CommitInPlace(std::span<const uint8_t> last);
+    void PutInPlace();
+    [[noreturn]] void Fail(FailureKind kind, const std::string& reason);
+
+    std::string path_;           // as given
+    std::string target_;         // the file to replace, symbolic links followed
+    bool targetExists_ = false;  // when opened
+    struct stat old_ {};         // the target's owner and mode, when it exists
+    Mode mode_ = Mode::Named;
+    int fd_ = -1;                // open until committed or abandoned
+    std::string temporary_;      // a named temporary, removed unless committed
+    std::vector<uint8_t> held_;  // in place: the bytes written so far
 };
 
 // Writes `bytes` as the whole new content of `path` through a FileReplacement,
 // with its failures.
 void ReplaceFileContents(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Makes a file size limit (RLIMIT_FSIZE) a failed write instead of a killed
+// process: the signal it raises is ignored from here on, so the write
+// returns an error and the replacement reports it. Called once at start.
+void ReportFileSizeLimitAsWriteFailure();
 
 }  // namespace fractal

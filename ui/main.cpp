@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefile/replace_file.h"
 #include "ui/form1.h"
 #include "ui/platform/open_application.h"
 #include "ui/viewer_command_line.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     // --version need no display.
     const fractal::ui::ViewerCommandLine command =
         fractal::ui::ReadViewerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    fractal::ReportFileSizeLimitAsWriteFailure();
     if (!command.openWindow) {
         return Answer(command);
     }

@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imagefile/replace_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,37 +25,112 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
 std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-class FileReplacementTest : public ScratchDirTest {};
+struct stat StatOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
 
-TEST_F(FileReplacementTest, PiecesBecomeTheWholeContentOnlyAtCommit) {
+mode_t ModeOf(const fs::path& path) {
+    return StatOf(path).st_mode & 07777;
+}
+
+// The failure's system reason, or "" when it throws none or another kind.
+template <typename Save>
+std::string ReasonOf(Save save) {
+    try {
+        save();
+    } catch (const FileFailure& failure) {
+        return failure.reason();
+    } catch (const Failure&) {
+    }
+    return "";
+}
+
+// Sets the umask for the object's life.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ~ScopedUmask() { umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+// Runs `body` in a child process and returns its exit status, or 128 + the
+// signal that ended it. The child reports by its exit status only.
+template <typename Body>
+int InChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool HasUnnamedFiles(const fs::path& dir) {
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+// Every case runs with both kinds of temporary: the unnamed one is what this
+// machine's file systems give, the named one what others fall back on.
+class FileReplacementTest : public ScratchDirTest,
+                            public ::testing::WithParamInterface<TemporaryKind> {
+  protected:
+    void Replace(const fs::path& path, const std::string& text) {
+        FileReplacement replacement(path.string(), GetParam());
+        replacement.Commit(Bytes(text));
+    }
+    std::string CreateFailureOf(const fs::path& path, FailureKind* kind = nullptr) {
+        return FailureOf([&] { FileReplacement replacement(path.string(), GetParam()); }, kind);
+    }
+};
+
+TEST_P(FileReplacementTest, PiecesBecomeTheWholeContentOnlyAtCommit) {
     const fs::path path = dir_ / "poster.ppm";
     WriteText(path, "previous picture, longer than the new one");
-    FileReplacement replacement(path.string());
+    FileReplacement replacement(path.string(), GetParam());
     replacement.Write(Bytes("P6\n2 1\n255\n"));
     replacement.Write({});
     replacement.Write(Bytes("abc"));
-    replacement.Write(Bytes("def"));
     EXPECT_EQ(ReadText(path), "previous picture, longer than the new one")
         << "the target changes only at commit";
-    replacement.Commit();
+    replacement.Commit(Bytes("def"));
     EXPECT_EQ(ReadText(path), "P6\n2 1\n255\nabcdef");
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"poster.ppm"});
 }
 
-TEST_F(FileReplacementTest, CommitWithoutBytesLeavesAnEmptyFile) {
-    const fs::path path = dir_ / "empty.ppm";
-    WriteText(path, "previous picture");
-    FileReplacement replacement(path.string());
-    replacement.Commit();
-    EXPECT_TRUE(fs::is_regular_file(path));
-    EXPECT_EQ(fs::file_size(path), 0u);
+TEST_P(FileReplacementTest, CommitWithoutBytesLeavesAnEmptyFile) {
+    for (const bool existing : {true, false}) {
+        const fs::path path = dir_ / (existing ? "old.ppm" : "new.ppm");
+        if (existing) {
+            WriteText(path, "previous picture");
+        }
+        FileReplacement replacement(path.string(), GetParam());
+        replacement.Commit();
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(fs::file_size(path), 0u) << path;
+    }
+    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"old.ppm", "new.ppm"}));
 }
 
-TEST_F(FileReplacementTest, AnUncommittedReplacementChangesNothing) {
+TEST_P(FileReplacementTest, AnUncommittedReplacementChangesNothing) {
     struct Case {
         bool existing;    // a file of that name is there before
         bool explicitly;  // Abandon() called, rather than only the destructor
@@ -67,7 +151,7 @@ TEST_F(FileReplacementTest, AnUncommittedReplacementChangesNothing) {
         }
         const std::set<std::string> before = NamesIn(base);
         {
-            FileReplacement replacement(path.string());
+            FileReplacement replacement(path.string(), GetParam());
             replacement.Write(Bytes("half a picture"));
             if (c.explicitly) {
                 replacement.Abandon();
@@ -81,13 +165,14 @@ TEST_F(FileReplacementTest, AnUncommittedReplacementChangesNothing) {
     }
 }
 
-TEST_F(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
+TEST_P(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
     const fs::path path = dir_ / "poster.ppm";
     WriteText(path, "previous picture");
-    FileReplacement replacement(path.string());
+    FileReplacement replacement(path.string(), GetParam());
     replacement.Write(std::vector<uint8_t>(150, 'a'));
     FailureKind kind{};
     std::string message;
+    std::string reason;
     {
         const ScopedFileSizeLimit limit(200);
         message = FailureOf([&] { replacement.Write(std::vector<uint8_t>(100, 'b')); }, &kind);
@@ -102,15 +187,324 @@ TEST_F(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
     EXPECT_EQ(ReadText(path), "previous picture");
 }
 
-TEST_F(FileReplacementTest, TheWholeBufferFormWritesExactlyTheBytes) {
-    const fs::path path = dir_ / "poster.ppm";
+TEST_P(FileReplacementTest, TheSystemsReasonComesWithTheFailure) {
+    EXPECT_EQ(ReasonOf([&] { Replace(dir_ / "missing" / "x.ppm", "new"); }),
+              "No such file or directory");
+    fs::create_directory(dir_ / "taken.ppm");
+    EXPECT_EQ(ReasonOf([&] { Replace(dir_ / "taken.ppm", "new"); }), "Is a directory");
+    FileReplacement replacement((dir_ / "x.ppm").string(), GetParam());
+    const ScopedFileSizeLimit limit(10);
+    EXPECT_EQ(ReasonOf([&] { replacement.Commit(std::vector<uint8_t>(100)); }), "File too large");
+}
+
+TEST_P(FileReplacementTest, TheNewFileTakesTheOldFilesPermissionBits) {
+    // A umask that would close everything shows that the bits come from the
+    // old file, not from the defaults of a new one.
+    const ScopedUmask mask(077);
+    const mode_t modes[] = {
+        0600,   // private stays private, not widened to the umask's 0644
+        0640,   // group may read
+        0755,   // executable stays executable
+        0604,   // others but not the group
+        06755,  // set-user and set-group bits, ours to keep as the owner
+    };
+    for (const mode_t mode : modes) {
+        const fs::path path = dir_ / ("mode" + std::to_string(mode));
+        WriteText(path, "previous picture");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        Replace(path, "new picture");
+        EXPECT_EQ(ReadText(path), "new picture");
+        EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    }
+}
+
+TEST_P(FileReplacementTest, ANewFileGetsWhatTheUmaskLeaves) {
+    for (const mode_t mask : {022, 077, 002}) {
+        const ScopedUmask scoped(mask);
+        const fs::path path = dir_ / ("umask" + std::to_string(mask));
+        Replace(path, "new picture");
+        EXPECT_EQ(ModeOf(path), 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+TEST_P(FileReplacementTest, TheOwnerAndGroupStayWhereTheProcessMaySetThem) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    const fs::path path = dir_ / "theirs.jpg";
+    WriteText(path, "previous picture");
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    Replace(path, "new picture");
+    EXPECT_EQ(ReadText(path), "new picture");
+    EXPECT_EQ(StatOf(path).st_uid, kNobody);
+    EXPECT_EQ(StatOf(path).st_gid, kNogroup);
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_P(FileReplacementTest, SetIdBitsGoWithAnOwnerThatCannotBeKept) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to prepare another user's writable file";
+    }
+    // Root's file, writable by everyone, replaced by "nobody": the new file
+    // is nobody's, and must not carry root's set-user bit.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const fs::path path = dir_ / "shared.jpg";
+    WriteText(path, "previous picture");
+    ASSERT_EQ(chmod(path.c_str(), 06666), 0);
+    const TemporaryKind kind = GetParam();
+    const int status = InChild([&] {
+        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
+            return 3;
+        }
+        try {
+            FileReplacement replacement(path.string(), kind);
+            replacement.Commit(Bytes("new picture"));
+        } catch (const Failure&) {
+            return 4;
+        }
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadText(path), "new picture");
+    EXPECT_EQ(StatOf(path).st_uid, kNobody);
+    EXPECT_EQ(ModeOf(path), 0666u);
+}
+
+TEST_P(FileReplacementTest, ASymbolicLinkIsFollowedAndStaysALink) {
+    struct Case {
+        std::string link;      // the name saved to
+        std::string pointsTo;  // the link's own text
+        std::string real;      // the file replaced
+        const char* why;
+    };
+    const std::string abs = (dir_ / "abs" / "real.jpg").string();
+    const Case cases[] = {
+        {"link.jpg", "real.jpg", "real.jpg", "beside the link"},
+        {"up/link.jpg", "../real.jpg", "real.jpg", "relative to the link's own directory"},
+        {"absolute.jpg", abs, "abs/real.jpg", "an absolute link"},
+        {"first.jpg", "second.jpg", "real.jpg", "a chain: first -> second -> real"},
+    };
+    fs::create_directories(dir_ / "up");
+    fs::create_directories(dir_ / "abs");
+    fs::create_symlink("real.jpg", dir_ / "second.jpg");
+    for (const Case& c : cases) {
+        const fs::path real = dir_ / c.real;
+        WriteText(real, "previous picture");
+        ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+        if (!fs::is_symlink(dir_ / c.link)) {
+            fs::create_symlink(c.pointsTo, dir_ / c.link);
+        }
+        const std::set<std::string> before = NamesIn(dir_);
+        Replace(dir_ / c.link, "new picture " + c.link);
+        EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << c.why;
+        EXPECT_EQ(fs::read_symlink(dir_ / c.link), c.pointsTo) << c.why;
+        EXPECT_EQ(ReadText(real), "new picture " + c.link) << c.why;
+        EXPECT_EQ(ModeOf(real), 0600u) << c.why;
+        EXPECT_EQ(NamesIn(dir_), before) << c.why;
+    }
+}
+
+TEST_P(FileReplacementTest, ALinkToAFileNotYetMadeMakesThatFile) {
+    fs::create_symlink("later.jpg", dir_ / "link.jpg");
+    Replace(dir_ / "link.jpg", "new picture");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.jpg"));
+    EXPECT_EQ(ReadText(dir_ / "later.jpg"), "new picture");
+}
+
+TEST_P(FileReplacementTest, WhatIsNotARegularFileIsRefusedAndKept) {
+    struct Case {
+        fs::path path;
+        fs::file_type type;  // what is still there afterwards
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    // Opening a FIFO to write would wait for a reader for ever.
+    ASSERT_EQ(mkfifo((dir_ / "fifo.jpg").c_str(), 0644), 0);
+    cases.push_back({dir_ / "fifo.jpg", fs::file_type::fifo, "Not a regular file"});
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir_ / "socket.jpg").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    cases.push_back({socketPath, fs::file_type::socket, "Not a regular file"});
+    // A device of the test's own (the null device's numbers): never a
+    // system one, which a broken replacement run as root would destroy.
+    if (mknod((dir_ / "device.jpg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        fs::create_symlink("device.jpg", dir_ / "to-device.jpg");
+        cases.push_back({dir_ / "device.jpg", fs::file_type::character, "Not a regular file"});
+        cases.push_back({dir_ / "to-device.jpg", fs::file_type::symlink, "Not a regular file"});
+    }
+    fs::create_symlink("loop-b.jpg", dir_ / "loop-a.jpg");
+    fs::create_symlink("loop-a.jpg", dir_ / "loop-b.jpg");
+    cases.push_back(
+        {dir_ / "loop-a.jpg", fs::file_type::symlink, "Too many levels of symbolic links"});
+    const std::set<std::string> before = NamesIn(dir_);
+    for (const Case& c : cases) {
+        FailureKind kind{};
+        EXPECT_EQ(CreateFailureOf(c.path, &kind), "Cannot create file " + c.path.string());
+        EXPECT_EQ(kind, FailureKind::FileCreate) << c.path;
+        EXPECT_EQ(ReasonOf([&] { Replace(c.path, "new"); }), c.reason) << c.path;
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type) << c.path;
+    }
+    if (fs::exists(dir_ / "device.jpg")) {
+        EXPECT_TRUE(fs::is_character_file(dir_ / "device.jpg"));
+    }
+    EXPECT_EQ(NamesIn(dir_), before);
+    close(sock);
+}
+
+// A directory where no new file may be made, holding files that may still
+// be written. Root makes files anywhere, so these cases run as an ordinary
+// user (tests/run_unprivileged.sh).
+class InPlaceTest : public FileReplacementTest {
+  protected:
+    void SetUp() override {
+        FileReplacementTest::SetUp();
+        if (geteuid() == 0) {
+            GTEST_SKIP() << "root may make files in any directory";
+        }
+        closed_ = dir_ / "closed";
+        fs::create_directory(closed_);
+        WriteText(closed_ / "fractal.jpg", "previous picture");
+        ASSERT_EQ(chmod((closed_ / "fractal.jpg").c_str(), 0640), 0);
+        WriteText(closed_ / "locked.jpg", "previous picture");
+        ASSERT_EQ(chmod((closed_ / "locked.jpg").c_str(), 0440), 0);
+        ASSERT_EQ(chmod(closed_.c_str(), 0555), 0);
+    }
+    fs::path closed_;
+};
+
+TEST_P(InPlaceTest, AWritableFileIsWrittenInPlaceOnlyAtCommit) {
+    const fs::path path = closed_ / "fractal.jpg";
+    const ino_t inode = StatOf(path).st_ino;
+    FileReplacement replacement(path.string(), GetParam());
+    EXPECT_TRUE(replacement.WritesInPlace());
+    replacement.Write(Bytes("new "));
+    EXPECT_EQ(ReadText(path), "previous picture") << "nothing is written before the commit";
+    replacement.Commit(Bytes("pic"));
+    EXPECT_EQ(ReadText(path), "new pic") << "truncated, then written";
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
+}
+
+TEST_P(InPlaceTest, AnAbandonedReplacementTouchesNothing) {
+    const fs::path path = closed_ / "fractal.jpg";
+    {
+        FileReplacement replacement(path.string(), GetParam());
+        replacement.Write(Bytes("half a picture"));
+    }
+    EXPECT_EQ(ReadText(path), "previous picture");
+}
+
+TEST_P(InPlaceTest, AShortWriteInPlaceIsReported) {
+    const fs::path path = closed_ / "fractal.jpg";
+    FileReplacement replacement(path.string(), GetParam());
+    const ScopedFileSizeLimit limit(5);
+    FailureKind kind{};
+    EXPECT_EQ(FailureOf([&] { replacement.Commit(Bytes("a much longer new picture")); }, &kind),
+              "Cannot write file " + path.string());
+    EXPECT_EQ(kind, FailureKind::FileWrite);
+}
+
+TEST_P(InPlaceTest, WhatCouldNotBeWrittenInPlaceIsStillRefused) {
+    const fs::path cases[] = {
+        closed_ / "new.jpg",     // a new file cannot be made here at all
+        closed_ / "locked.jpg",  // read-only
+    };
+    for (const fs::path& path : cases) {
+        FailureKind kind{};
+        EXPECT_EQ(CreateFailureOf(path, &kind), "Cannot create file " + path.string());
+        EXPECT_EQ(kind, FailureKind::FileCreate) << path;
+    }
+    EXPECT_EQ(ReadText(closed_ / "locked.jpg"), "previous picture");
+    EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
+}
+
+std::string KindName(const ::testing::TestParamInfo<TemporaryKind>& info) {
+    return info.param == TemporaryKind::Unnamed ? "Unnamed" : "Named";
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FileReplacementTest,
+                         ::testing::Values(TemporaryKind::Unnamed, TemporaryKind::Named), KindName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, InPlaceTest,
+                         ::testing::Values(TemporaryKind::Unnamed, TemporaryKind::Named), KindName);
+
+class UnnamedTemporaryTest : public ScratchDirTest {
+  protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        if (!HasUnnamedFiles(dir_)) {
+            GTEST_SKIP() << "this file system has no unnamed files";
+        }
+    }
+};
+
+TEST_F(UnnamedTemporaryTest, NothingShowsInTheDirectoryBeforeTheCommit) {
+    WriteText(dir_ / "poster.ppm", "previous picture");
+    FileReplacement replacement((dir_ / "poster.ppm").string());
+    replacement.Write(std::vector<uint8_t>(100000, 'x'));
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"poster.ppm"});
+    replacement.Commit();
+    EXPECT_EQ(fs::file_size(dir_ / "poster.ppm"), 100000u);
+}
+
+TEST_F(UnnamedTemporaryTest, AKilledWriterLeavesNothingBehind) {
+    for (const bool existing : {true, false}) {
+        const fs::path path = dir_ / (existing ? "old.ppm" : "new.ppm");
+        if (existing) {
+            WriteText(path, "previous picture");
+        }
+        const std::set<std::string> before = NamesIn(dir_);
+        for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+            const int status = InChild([&] {
+                FileReplacement replacement(path.string());
+                replacement.Write(std::vector<uint8_t>(1 << 20, 'x'));
+                std::signal(signal, SIG_DFL);
+                raise(signal);
+                return 0;
+            });
+            EXPECT_EQ(status, 128 + signal);
+            EXPECT_EQ(NamesIn(dir_), before) << strsignal(signal);
+            if (existing) {
+                EXPECT_EQ(ReadText(path), "previous picture") << strsignal(signal);
+            }
+        }
+    }
+}
+
+TEST(FileSizeLimit, IsAFailedWriteOnceReported) {
+    const std::string path = ::testing::TempDir() + "size-limit-" + std::to_string(getpid());
+    const int status = InChild([&] {
+        ReportFileSizeLimitAsWriteFailure();
+        rlimit capped{};
+        getrlimit(RLIMIT_FSIZE, &capped);
+        capped.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &capped);
+        try {
+            ReplaceFileContents(path, std::vector<uint8_t>(1000, 'x'));
+        } catch (const Failure& failure) {
+            return failure.kind() == FailureKind::FileWrite ? 0 : 4;
+        }
+        return 3;
+    });
+    EXPECT_EQ(status, 0) << "a signal ended the writer, or the write did not fail";
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(WholeBuffer, WritesExactlyTheBytes) {
+    const fs::path path = ::testing::TempDir() + "whole-" + std::to_string(getpid()) + ".ppm";
     std::vector<uint8_t> bytes(1 << 20);
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
     }
     ReplaceFileContents(path.string(), bytes);
     EXPECT_EQ(ReadBytes(path), bytes);
-    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"poster.ppm"});
+    fs::remove(path);
 }
 
 }  // namespace

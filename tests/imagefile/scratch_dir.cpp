@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -25,11 +26,26 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+namespace {
+
+// Calls `visit` on every entry below `dir`, without following links: a link
+// that loops is a name like any other.
+template <typename Visit>
+void EachEntry(const fs::path& dir, Visit visit) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        visit(entry.path());
+        if (!entry.is_symlink() && entry.is_directory()) {
+            EachEntry(entry.path(), visit);
+        }
+    }
+}
+
+}  // namespace
+
 std::set<std::string> NamesIn(const fs::path& dir) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-        names.insert(fs::relative(entry.path(), dir).string());
-    }
+    EachEntry(dir,
+              [&](const fs::path& path) { names.insert(path.lexically_relative(dir).string()); });
     return names;
 }
 
@@ -48,19 +64,23 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
 
 void ScratchDirTest::SetUp() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string(test->test_suite_name()) + "-" +
-                                             std::to_string(getpid()) + "-" + test->name());
+    // Parameterised tests have slashes in their names.
+    std::string name =
+        std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) + "-" + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::path(::testing::TempDir()) / name;
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 }
 
 void ScratchDirTest::TearDown() {
     // Permissions taken away by a test would stop the clean-up.
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
-        if (!entry.is_symlink()) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    EachEntry(dir_, [](const fs::path& path) {
+        if (!fs::is_symlink(path)) {
+            fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
         }
-    }
+    });
     fs::remove_all(dir_);
 }
 
