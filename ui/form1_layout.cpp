@@ -38,9 +38,10 @@ W* Place(QWidget* parent, const char* name, int left, int top, int width, int he
     return widget;
 }
 
-// Labels size themselves to their text.
+// Labels size themselves to their text, read as plain text whatever it holds.
 QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* label = Place<QLabel>(parent, name, left, top, 0, 0);
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->adjustSize();
     return label;

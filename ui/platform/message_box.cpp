@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace fractal::ui {
 
@@ -25,12 +24,14 @@ void ShowMessageBox(const BoxMessage& message) {
         Sink()(message);
         return;
     }
-    const QMessageBox::Icon icon =
-        message.kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information;
-    QMessageBox box(icon, message.caption, message.text, QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    BuildMessageBox(message)->exec();
+}
+
+std::unique_ptr<MessageDialog> BuildMessageBox(const BoxMessage& message) {
+    const MessageDialog::Icon icon = message.kind == BoxKind::Error
+                                         ? MessageDialog::Icon::Critical
+                                         : MessageDialog::Icon::Information;
+    return std::make_unique<MessageDialog>(icon, message.caption, message.text);
 }
 
 QString ApplicationTitle() {

@@ -3,6 +3,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "ui/platform/message_dialog.h"
 
 namespace fractal::ui {
 
@@ -21,6 +24,8 @@ using MessageSink = std::function<void(const BoxMessage&)>;
 void ShowMessageBox(const BoxMessage& message);
 // Installs `sink` in place of the real boxes; an empty sink restores them.
 void SetMessageSink(MessageSink sink);
+// The real box for `message`, built but not shown (ShowMessageBox runs it).
+std::unique_ptr<MessageDialog> BuildMessageBox(const BoxMessage& message);
 
 // The program file's name without directory and without everything from
 // its first ".", every letter after the first in lower case.
