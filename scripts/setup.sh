@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared set-up for the scripts in this folder: installs the Debian packages
-# they need when they are missing, then configures and builds. Sourced, not run.
+# they need when they are missing, then configures and builds one of the
+# presets in CMakePresets.json. Sourced, not run.
 
 set -euo pipefail
 
@@ -61,14 +62,6 @@ ensure_packages() {
         as_root apt-get update -qq
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
-}
-
-# configure_and_build BUILD_DIR [cmake options...]
-configure_and_build() {
-    local dir="$1"
-    shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # build_preset PRESET [cmake options...]: configures and builds one of the
