@@ -197,6 +197,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     CommandLineResult result;
     try {
         const std::vector<std::string> marked = MarkValues(args);
+        // CLI11's vector overload takes the arguments last first: it pops
+        // each one off the back of the vector.
         std::vector<std::string> reversed(marked.rbegin(), marked.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {

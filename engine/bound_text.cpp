@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/failure.h"
 
@@ -103,8 +104,9 @@ struct Scanned {
 
 constexpr int64_t kExponentSaturation = 1'000'000'000;
 
-// Returns false when the text does not have the form of a bound.
-bool Scan(std::string_view text, std::string_view separator, Scanned& out) {
+// The parts of a bound's text; none when it does not have that form.
+std::optional<Scanned> Scan(std::string_view text, std::string_view separator) {
+    Scanned out;
     size_t i = 0;
     const size_t n = text.size();
     while (i < n && text[i] == ' ') {
@@ -128,7 +130,7 @@ bool Scan(std::string_view text, std::string_view separator, Scanned& out) {
         }
     }
     if (!anyDigit) {
-        return false;
+        return std::nullopt;
     }
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
@@ -150,7 +152,10 @@ bool Scan(std::string_view text, std::string_view separator, Scanned& out) {
     while (i < n && text[i] == ' ') {
         ++i;
     }
-    return i == n;
+    if (i != n) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 locale_t CLocale() {
@@ -158,12 +163,13 @@ locale_t CLocale() {
     return c;
 }
 
-// Correctly rounded value of the scanned digits; nullopt-like false on overflow.
-bool Evaluate(const Scanned& s, Extended& value) {
+// Correctly rounded value of the scanned digits; none when it is beyond the
+// extended range.
+std::optional<Extended> Evaluate(const Scanned& s) {
+    const Extended zero = s.negative ? -0.0L : 0.0L;
     const size_t first = s.digits.find_first_not_of('0');
     if (first == std::string::npos) {
-        value = s.negative ? -0.0L : 0.0L;
-        return true;
+        return zero;
     }
     const std::string_view significant = std::string_view(s.digits).substr(first);
     const int64_t scale = s.exponent - s.fractionDigits;
@@ -172,23 +178,22 @@ bool Evaluate(const Scanned& s, Extended& value) {
     constexpr int64_t kAboveMax = 4934;   // 10^4933 > largest extended (1.19e4932)
     constexpr int64_t kBelowMin = -4952;  // 10^-4952 < half the smallest subnormal
     if (leading > kAboveMax) {
-        return false;
+        return std::nullopt;
     }
     if (leading < kBelowMin) {
-        value = s.negative ? -0.0L : 0.0L;
-        return true;
+        return zero;
     }
     std::string canonical(significant);
     canonical += 'e';
     canonical += std::to_string(scale);
-    errno = 0;
-    char* end = nullptr;
-    const Extended magnitude = strtold_l(canonical.c_str(), &end, CLocale());
+    // The text is digits and an exponent only, so all of it converts; an
+    // overflow shows as an infinity, and an underflow's subnormal or zero is
+    // the value wanted, so errno says nothing more.
+    const Extended magnitude = strtold_l(canonical.c_str(), nullptr, CLocale());
     if (std::isinf(magnitude)) {
-        return false;
+        return std::nullopt;
     }
-    value = s.negative ? -magnitude : magnitude;
-    return true;
+    return s.negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -220,12 +225,12 @@ std::string ExactBoundText(Extended v) {
 }
 
 Extended ParseBound(std::string_view text, std::string_view separator) {
-    Scanned scanned;
-    Extended value = 0;
-    if (!Scan(text, separator, scanned) || !Evaluate(scanned, value)) {
+    const std::optional<Scanned> scanned = Scan(text, separator);
+    const std::optional<Extended> value = scanned ? Evaluate(*scanned) : std::nullopt;
+    if (!value) {
         throw InvalidFloatText(text);
     }
-    return value;
+    return *value;
 }
 
 }  // namespace fractal

@@ -13,7 +13,6 @@
 #include "engine/bound_text.h"
 #include "engine/integer_text.h"
 #include "ui/platform/bevel_panel.h"
-#include "ui/platform/decimal_separator.h"
 #include "ui/platform/handler_guard.h"
 #include "ui/platform/picture_box.h"
 
@@ -32,7 +31,7 @@ int AreaSize(int32_t n) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), decimalSeparator_(LocaleDecimalSeparator()) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     BuildLayout();
     ConnectHandlers();
     RunHandler("FormCreate", [this] { FormCreate(); });
@@ -41,7 +40,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), decimalSeparator_(LocaleDecim
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        decimalSeparator_ = LocaleDecimalSeparator();
+        decimalSeparator_ = separators_();
     }
     QWidget::changeEvent(event);
 }
@@ -116,13 +115,14 @@ int32_t TForm1::IntegerOf(const QComboBox* list) {
     return ParseInteger(list->currentText().toStdString());
 }
 
-// The size list's number, converted afresh for each of the four sizes it
-// sets, so a text that fails leaves every size as it was.
+// The size list's number becomes both sides of the picture and of its
+// frame. It is converted before any size changes, so a text that fails
+// leaves every size as it was; resizing runs no handler that could change
+// the text, so one conversion serves all four sizes.
 void TForm1::ApplyPictureSize() {
-    Image1->resize(AreaSize(IntegerOf(ComboBox2)), Image1->height());
-    Image1->resize(Image1->width(), AreaSize(IntegerOf(ComboBox2)));
-    Panel4->resize(AreaSize(IntegerOf(ComboBox2)), Panel4->height());
-    Panel4->resize(Panel4->width(), AreaSize(IntegerOf(ComboBox2)));
+    const int n = AreaSize(IntegerOf(ComboBox2));
+    Image1->resize(n, n);
+    Panel4->resize(n, n);
 }
 
 Extended TForm1::ParseField(const QLineEdit* field) const {

@@ -6,6 +6,7 @@
 
 #include "engine/escape_time.h"
 #include "engine/view_window.h"
+#include "ui/platform/decimal_separator.h"
 #include "ui/platform/tick_counter.h"
 #include "ui/platform/trect.h"
 
@@ -32,6 +33,9 @@ class TForm1 : public QWidget {
 
     // Replaces the millisecond counter that times a render.
     void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+    // Replaces the locale as the source of the decimal separator, read again
+    // at the next locale change.
+    void SetSeparatorSource(SeparatorSource source) { separators_ = std::move(source); }
 
     BevelPanel* Panel1 = nullptr;
     QLineEdit* Edit5 = nullptr;
@@ -131,7 +135,8 @@ class TForm1 : public QWidget {
     TRect SelectionRect;
     uint32_t StartTicks = 0;
 
-    std::string decimalSeparator_;
+    SeparatorSource separators_ = LocaleDecimalSeparator;
+    std::string decimalSeparator_ = separators_();
     TickSource ticks_ = SteadyTickCount;
 };
 

@@ -15,13 +15,12 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "engine/bound_text.h"
 #include "ui/form1.h"
 #include "ui/platform/accessible_name.h"
 #include "ui/platform/bevel_panel.h"
-#include "ui/platform/decimal_separator.h"
 #include "ui/platform/picture_box.h"
 #include "ui/platform/speed_button_glyph.h"
+#include "ui/platform/window_placement.h"
 
 namespace fractal::ui {
 
@@ -29,6 +28,14 @@ namespace {
 
 // Fields take texts of any length; the conversions judge them.
 constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
+
+// The client area the layout is drawn for.
+constexpr QSize kClientSize(831, 705);
+// The window is centred as if its frame were the designed 4 pixels at the
+// sides and bottom and a 23-pixel caption bar, 839 x 732 in all: the
+// desktop's own frame is known only once the window is shown, after it has
+// been placed, and the place must not depend on the desktop.
+constexpr QSize kOuterSize(839, 732);
 
 template <typename W>
 W* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -109,7 +116,7 @@ void TForm1::BuildLayout() {
     face.setStyleHint(QFont::SansSerif);
     face.setPixelSize(11);
     setFont(face);
-    resize(831, 705);
+    resize(kClientSize);
 
     Panel1 = Strip(this, "Panel1");
     Panel2 = Strip(this, "Panel2");
@@ -150,12 +157,9 @@ void TForm1::BuildTopStrip() {
     Button4 = PlaceButton(Panel2, "Button4", 146, 0, 73, 33, QStringLiteral("Julia2"));
     // The constant's start values are written with the user's separator, so
     // that "Julia" works on its first click under any locale.
-    const std::string separator = LocaleDecimalSeparator();
-    Edit7 = PlaceField(Panel2, "Edit7", 264, 10, 121,
-                       QString::fromStdString(FormatBound(-0.5L, separator)));
+    Edit7 = PlaceField(Panel2, "Edit7", 264, 10, 121, BoundText(-0.5L));
     Edit7->setToolTip(QStringLiteral("C_real"));
-    Edit6 = PlaceField(Panel2, "Edit6", 392, 10, 121,
-                       QString::fromStdString(FormatBound(0.6L, separator)));
+    Edit6 = PlaceField(Panel2, "Edit6", 392, 10, 121, BoundText(0.6L));
     Edit6->setToolTip(QStringLiteral("C_imag"));
     ComboBox1 = PlaceList(Panel2, "ComboBox1", 520, 10, 89,
                           {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"});
@@ -244,8 +248,7 @@ void TForm1::PlaceOnScreen() {
     if (screen == nullptr) {
         return;
     }
-    const QRect area = screen->geometry();
-    move(std::max(0, (area.width() - 839) / 2), std::max(0, (area.height() - 732) / 2));
+    move(CentredOnScreen(screen->geometry().size(), kOuterSize));
 }
 
 }  // namespace fractal::ui

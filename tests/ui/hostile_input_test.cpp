@@ -113,11 +113,10 @@ TEST_F(HostileInput, EveryFieldAnswersWithItsMessageOrASoundValue) {
             }
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << why;
 
-            // Put the field back; the window works as at the start.
+            // Put the field back; the window works as at the start. One write
+            // is enough for a colour field too: its slider follows the field
+            // and writes back the same text, which raises nothing more.
             Enter(f, original);
-            if (f.reads == Reads::Colour) {
-                Enter(f, original);
-            }
             boxes.clear();
             Click(form->Button2);
             EXPECT_TRUE(boxes.empty()) << why;

@@ -8,6 +8,7 @@
 #include "ui/platform/grid_image.h"
 #include "ui/platform/speed_button_glyph.h"
 #include "ui/platform/tick_counter.h"
+#include "ui/platform/window_placement.h"
 
 namespace fractal::ui::testing {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(MessageRecorder, HandlerGuardTurnsEveryExceptionIntoTheErrorBox) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, QStringLiteral("'x' is not a valid integer value."));
     EXPECT_EQ(shown[1].text, QStringLiteral("Out of memory."));
-    EXPECT_FALSE(shown[2].text.isEmpty());
+    EXPECT_EQ(shown[2].text, QStringLiteral("Unknown failure."));
     EXPECT_TRUE(ran);
 }
 
@@ -83,6 +84,27 @@ TEST(BusyCursor, HourglassUntilRestoredOrDestroyed) {
         throw std::runtime_error("failure");
     } catch (const std::runtime_error&) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST(WindowPlacement, CentredOnTheScreenButNeverBeforeItsEdge) {
+    struct Case {
+        QSize screen;
+        QPoint corner;
+        const char* why;
+    };
+    const QSize window(839, 732);
+    const Case cases[] = {
+        {{1920, 1080}, {540, 174}, "an ordinary screen"},
+        {{1024, 768}, {92, 18}, "a small screen"},
+        {{841, 734}, {1, 1}, "one pixel to spare on each side"},
+        {{840, 733}, {0, 0}, "integer division drops the odd pixel"},
+        {{839, 732}, {0, 0}, "exactly the window"},
+        {{800, 800}, {0, 34}, "too narrow: the left edge stays on the screen"},
+        {{640, 480}, {0, 0}, "too small both ways"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CentredOnScreen(c.screen, window), c.corner) << c.why;
     }
 }
 

@@ -108,9 +108,10 @@ TEST_F(WindowTest, WindowStripsAndCaption) {
     EXPECT_EQ(form->Panel2->geometry(), QRect(0, 0, 831, 33));
     EXPECT_EQ(form->Panel3->geometry(), QRect(0, 33, 831, 631));
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 664, 831, 41));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(form->pos(), QPoint(std::max(0, (screen.width() - 839) / 2),
-                                  std::max(0, (screen.height() - 732) / 2)));
+    // Centred on the offscreen platform's screen (see CentredOnScreen's
+    // cases for others): too narrow for the window, so the left edge is 0.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+    EXPECT_EQ(form->pos(), QPoint(0, 34));
     // Resizing moves the strips with the edges and nothing inside them.
     form->resize(1000, 800);
     QApplication::processEvents();
@@ -222,11 +223,25 @@ TEST_F(WindowTest, DefaultSettingsPictureIsDrawnWithATransparentGround) {
 
 TEST_F(WindowTest, DecimalSeparatorComesFromTheLocale) {
     EXPECT_EQ(QString::fromStdString(LocaleDecimalSeparator()), Separator());
-    // A locale change is read again; with the same locale nothing differs.
+    EXPECT_EQ(form->Edit1->text(), Local("-2,3"));
+    EXPECT_EQ(form->Edit7->text(), Local("-0,5"));
+
+    // The regional settings change: read once the system says so, not before.
+    const std::string other = OtherSeparator().toStdString();
+    form->SetSeparatorSource([other] { return std::string(other); });
+    Click(form->SpeedButton1);
+    EXPECT_EQ(form->Edit1->text(), Local("-2,3")) << "read only at a locale change";
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(form.get(), &change);
     Click(form->SpeedButton1);
-    EXPECT_EQ(form->Edit1->text(), Local("-2,3"));
+    EXPECT_EQ(form->Edit1->text(), "-2" + OtherSeparator() + "3");
+    // The fields are read with the new separator too.
+    Retype(form->Edit2, "0" + OtherSeparator() + "25");
+    Click(form->Button2);
+    EXPECT_TRUE(boxes.empty()) << BoxTexts().front().toStdString();
+    RenderRequest expected = StartRequest(FractalKind::Mandelbrot);
+    expected.view = DeriveSpans(WithBounds(expected.view, {-2.3L, 0.25L, -1.5L, 1.5L}));
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(expected)));
 }
 
 }  // namespace

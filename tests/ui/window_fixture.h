@@ -62,11 +62,12 @@ class WindowTest : public ::testing::Test {
         SetPixelCopyLimit(-1);
     }
 
-    // The separator the test environment promises; the window must use it.
-    static QString Separator() {
-        const QString expected = qEnvironmentVariable("FRACTAL_TEST_SEPARATOR");
-        return expected.isEmpty() ? QString::fromStdString(LocaleDecimalSeparator()) : expected;
-    }
+    // The separator the test environment promises (ui_test_main.cpp); the
+    // window must use it.
+    static QString Separator() { return qEnvironmentVariable("FRACTAL_TEST_SEPARATOR"); }
+
+    // The separator of the locale the tests do not run under.
+    static QString OtherSeparator() { return Separator() == "," ? "." : ","; }
 
     // "-2,3" written with the environment's separator.
     static QString Local(QString text) { return text.replace(u',', Separator()); }

@@ -272,5 +272,39 @@ TEST_F(ZoomTest, PreviewThatCannotBeMadeKeepsThePicture) {
     EXPECT_TRUE(boxes.empty()) << "the selection ended at the release";
 }
 
+// The bound texts a press and a release on the start view (Mandelbrot,
+// -2.3 to 0.7 by -1.5 to 1.5, 300 x 300 pixels, so 0.01 a pixel) must give,
+// written out rather than computed: Edit1 and Edit4 take the press, Edit2
+// and Edit3 the release, both mapped through the view the press read.
+TEST_F(ZoomTest, PressAndReleaseOnTheStartViewGiveTheseBounds) {
+    struct Case {
+        QPoint press;
+        QPoint release;
+        QString Xmin, Ymin, Xmax, Ymax;  // with a comma for the separator
+        const char* why;
+    };
+    const Case cases[] = {
+        {{40, 50}, {100, 120}, "-1,9", "-1", "-1,3", "-0,3", "ordinary drag"},
+        {{30, 40}, {30, 40}, "-2", "-1,1", "-2", "-1,1", "a click selects one point"},
+        {{200, 180}, {150, 120}, "-0,3", "0,3", "-0,8", "-0,3", "up and left: mirrored"},
+        {{250, 260}, {420, 450}, "0,2", "1,1", "1,9", "3", "released beyond the picture"},
+        {{1, 1}, {300, 300}, "-2,29", "-1,49", "0,7", "1,5", "the far corner is the view's"},
+        {{230, 150}, {299, 1}, "0", "0", "0,69", "-1,49", "row 0 is Ymin, zero is plain 0"},
+    };
+    // (0, 0) cannot be pressed: the test library takes it for the middle.
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Press(c.press);
+        Release(c.release);
+        EXPECT_TRUE(boxes.empty()) << c.why;
+        EXPECT_EQ(form->Edit1->text(), Local(c.Xmin)) << c.why;
+        EXPECT_EQ(form->Edit4->text(), Local(c.Ymin)) << c.why;
+        EXPECT_EQ(form->Edit2->text(), Local(c.Xmax)) << c.why;
+        EXPECT_EQ(form->Edit3->text(), Local(c.Ymax)) << c.why;
+    }
+}
+
 }  // namespace
 }  // namespace fractal::ui::testing

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace fractal::ui {
@@ -9,5 +10,8 @@ namespace fractal::ui {
 // locale gives none. Read afresh on every call, so a change of the regional
 // settings takes effect at the next read.
 std::string LocaleDecimalSeparator();
+
+// Where the window reads the separator from; tests stand in for the locale.
+using SeparatorSource = std::function<std::string()>;
 
 }  // namespace fractal::ui
