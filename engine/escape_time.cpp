@@ -64,16 +64,14 @@ Extended SquaredModulus(Extended Re, Extended Im) {
     return s1 + s2;
 }
 
-// S after `passes` more passes of the map, none of which can escape: they
+// Runs `passes` more passes of the map, none of which can escape: they
 // retrace part of a cycle already run. Kept out of line, away from the
 // registers of the main loop.
 template <typename Map>
-[[gnu::noinline]] Extended SquaredModulusAfter(const Map& map, Extended Re, Extended Im,
-                                               int64_t passes) {
+[[gnu::noinline]] void RetracePasses(const Map& map, Extended& Re, Extended& Im, int64_t passes) {
     for (int64_t i = 0; i < passes; ++i) {
         map(Re, Im);
     }
-    return SquaredModulus(Re, Im);
 }
 
 // Where the passes of one point stand.
@@ -143,8 +141,9 @@ Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit,
 // after an earlier pass j, pass k + m gives the value pass j + m gave, for
 // every m: the orbit cycles with period p = k - j. Passes j + 1 to k all
 // left S at most the bound, so no later pass escapes or overflows, all
-// MaxIterations + 1 passes count, and the last one leaves the S of the
-// state (passes - k) mod p passes after pass k.
+// MaxIterations + 1 passes count, and the last one leaves the state
+// (passes - k) mod p passes after pass k: the orbit returned is that state,
+// iterate and S alike.
 // Equal in value is enough, though it equates +0 with -0: each step of the
 // three maps is a +, - or x of finite values or a division by 3, and its
 // correctly rounded result depends only on the operands' values, but for
@@ -180,8 +179,8 @@ template <typename Map>
             if (!__builtin_islessgreater(Re, savedRe)) [[unlikely]] {
                 if (!__builtin_islessgreater(Im, savedIm)) {
                     const int64_t period = pass - savedAt;
-                    S = SquaredModulusAfter(map, Re, Im, (last - pass) % period);
-                    return {Re, Im, S, last};
+                    RetracePasses(map, Re, Im, (last - pass) % period);
+                    return {Re, Im, SquaredModulus(Re, Im), last};
                 }
             }
             if (pass - savedAt == window) [[unlikely]] {
