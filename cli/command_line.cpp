@@ -2,12 +2,14 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
 #include "generated/fractal_version.h"
+#include "imagefile/jpeg_encoder.h"
 
 namespace fractal {
 
@@ -27,7 +29,12 @@ struct RawOptions {
     std::vector<std::string> factors{"10", "5", "1"};
     std::vector<std::string> constant{"-0.5", "0.6"};
     std::string out;
-    std::string threads;  // empty: every hardware thread
+    std::string threads;
+    // Whether the option was given at all: an empty text given is a text
+    // like any other, and refused as one.
+    bool sizeGiven = false;
+    bool outGiven = false;
+    bool threadsGiven = false;
 };
 
 FractalKind KindFromName(const std::string& name) {
@@ -57,40 +64,86 @@ std::string HelpFooter() {
            " 2 the command line cannot be carried out.";
 }
 
-void AddOptions(CLI::App& app, RawOptions& raw) {
+// The options whose presence matters beyond their text.
+struct GivenOptions {
+    CLI::Option* size = nullptr;
+    CLI::Option* out = nullptr;
+    CLI::Option* threads = nullptr;
+};
+
+// The placeholders in the help are the words the descriptions use: N for an
+// integer, X for a number with a fraction, KIND and FILE.
+GivenOptions AddOptions(CLI::App& app, RawOptions& raw) {
+    GivenOptions given;
     app.add_option("--kind", raw.kind, "Fractal kind")
+        ->type_name("KIND")
         ->check(CLI::IsMember({"mandelbrot", "julia", "julia2"}))
         ->capture_default_str();
     app.add_option("--view", raw.view,
                    "View bounds XMIN XMAX YMIN YMAX (default: the kind's, below)")
+        ->type_name("X")
         ->expected(4)
         ->allow_extra_args(false);
-    auto* size =
-        app.add_option("--size", raw.size, "Picture width and height N (default: 300 x 300)");
-    auto* width = app.add_option("--width", raw.width, "Picture width")->capture_default_str();
-    auto* height = app.add_option("--height", raw.height, "Picture height")->capture_default_str();
-    size->excludes(width)->excludes(height);
-    app.add_option("--iterations", raw.iterations, "Iteration cap")->capture_default_str();
+    given.size =
+        app.add_option("--size", raw.size, "Picture width and height N (default: 300 x 300)")
+            ->type_name("N");
+    auto* width = app.add_option("--width", raw.width, "Picture width")
+                      ->type_name("N")
+                      ->capture_default_str();
+    auto* height = app.add_option("--height", raw.height, "Picture height")
+                       ->type_name("N")
+                       ->capture_default_str();
+    given.size->excludes(width)->excludes(height);
+    app.add_option("--iterations", raw.iterations, "Iteration cap")
+        ->type_name("N")
+        ->capture_default_str();
     app.add_option("--factors", raw.factors, "Colour factors R G B")
+        ->type_name("N")
         ->expected(3)
         ->capture_default_str();
-    app.add_option("--c", raw.constant, "Julia constant RE IM")->expected(2)->capture_default_str();
-    app.add_option("--out", raw.out, "Write the picture to FILE (.ppm or .jpg)");
-    app.add_option("--threads", raw.threads,
-                   "Threads to render on; 1 renders on this thread alone (default: all " +
-                       std::to_string(HardwareThreads()) + ")");
+    app.add_option("--c", raw.constant, "Julia constant RE IM")
+        ->type_name("X")
+        ->expected(2)
+        ->capture_default_str();
+    given.out = app.add_option("--out", raw.out, "Write the picture to FILE (.ppm or .jpg)")
+                    ->type_name("FILE");
+    given.threads = app.add_option("--threads", raw.threads,
+                                   "Threads to render on; 1 renders on this thread alone "
+                                   "(default: all hardware threads)")
+                        ->type_name("N");
+    return given;
+}
+
+// Runs `convert`, naming `option` in the message of the failure it raises:
+// "--iterations: 'abc' is not a valid integer value".
+template <typename Convert>
+auto ForOption(std::string_view option, Convert convert) {
+    try {
+        return convert();
+    } catch (const Failure& failure) {
+        throw Failure(failure.kind(), std::string(option) + ": " + failure.what());
+    }
+}
+
+int32_t IntegerOf(std::string_view option, const std::string& text) {
+    return ForOption(option, [&] { return ParseInteger(text); });
+}
+
+Extended BoundOf(std::string_view option, const std::string& text) {
+    return ForOption(option, [&] { return ParseBound(text, kSeparator); });
 }
 
 // A thread count is an integer of 1 or more; the default is every hardware
 // thread.
-int32_t ThreadsFrom(const std::string& text) {
-    if (text.empty()) {
+int32_t ThreadsFrom(const RawOptions& raw) {
+    if (!raw.threadsGiven) {
         return HardwareThreads();
     }
-    const int32_t threads = ParseInteger(text);
+    const int32_t threads = IntegerOf("--threads", raw.threads);
     if (threads < 1) {
-        throw Failure(FailureKind::Conversion,
-                      "'" + text + "' is not a valid number of threads: give 1 or more");
+        throw Failure(FailureKind::Conversion, "--threads: '" + raw.threads +
+                                                   "' is not a valid number of threads: give 1 "
+                                                   "or more");
     }
     return threads;
 }
@@ -102,44 +155,63 @@ RenderJob Convert(const RawOptions& raw) {
     job.kindName = raw.kind;
     request.kind = KindFromName(raw.kind);
     request.EscapeLimit = EscapeLimitFor(request.kind);
-    const std::string& w = raw.size.empty() ? raw.width : raw.size;
-    const std::string& h = raw.size.empty() ? raw.height : raw.size;
-    request.width = ParseInteger(w);
-    request.height = ParseInteger(h);
-    request.MaxIterations = ParseInteger(raw.iterations);
-    request.factors = {ParseInteger(raw.factors[0]), ParseInteger(raw.factors[1]),
-                       ParseInteger(raw.factors[2])};
-    request.C_real = ParseBound(raw.constant[0], kSeparator);
-    request.C_imag = ParseBound(raw.constant[1], kSeparator);
+    if (raw.sizeGiven) {
+        request.width = IntegerOf("--size", raw.size);
+        request.height = request.width;
+    } else {
+        request.width = IntegerOf("--width", raw.width);
+        request.height = IntegerOf("--height", raw.height);
+    }
+    request.MaxIterations = IntegerOf("--iterations", raw.iterations);
+    request.factors = {IntegerOf("--factors", raw.factors[0]),
+                       IntegerOf("--factors", raw.factors[1]),
+                       IntegerOf("--factors", raw.factors[2])};
+    request.C_real = BoundOf("--c", raw.constant[0]);
+    request.C_imag = BoundOf("--c", raw.constant[1]);
     ViewBounds bounds = DefaultView(request.kind);
     if (!raw.view.empty()) {
-        bounds = {ParseBound(raw.view[0], kSeparator), ParseBound(raw.view[1], kSeparator),
-                  ParseBound(raw.view[2], kSeparator), ParseBound(raw.view[3], kSeparator)};
+        bounds = {BoundOf("--view", raw.view[0]), BoundOf("--view", raw.view[1]),
+                  BoundOf("--view", raw.view[2]), BoundOf("--view", raw.view[3])};
     }
     request.view = WithBounds(request.view, bounds);
-    if (!raw.out.empty()) {
+    if (raw.outGiven) {
         job.outPath = raw.out;
     }
-    job.threads = ThreadsFrom(raw.threads);
+    job.threads = ThreadsFrom(raw);
     return job;
 }
 
-// The format a file name asks for; a bare ending is not a name.
+// The format a file name asks for. A name that is only the ending (".ppm")
+// is a hidden file of that name.
 std::optional<PictureFormat> FormatOf(const std::string& path) {
-    if (path.size() > 4 && path.ends_with(".ppm")) {
+    if (path.ends_with(".ppm")) {
         return PictureFormat::Ppm;
     }
-    if (path.size() > 4 && path.ends_with(".jpg")) {
+    if (path.ends_with(".jpg")) {
         return PictureFormat::Jpeg;
     }
     return std::nullopt;
 }
 
-// A JPEG stream cannot describe a picture without pixels, so such a run is
-// refused rather than leaving an unreadable file.
-bool CanHold(const RenderJob& job) {
-    return job.outFormat != PictureFormat::Jpeg ||
-           (job.request.width > 0 && job.request.height > 0);
+// Why the file cannot hold the picture, or "" when it can. A JPEG stream
+// cannot describe a picture without pixels, nor one with a side beyond the
+// library's limit; such a run is refused before the render, rather than
+// leaving an unreadable file or failing after all the work.
+std::string WhyFileCannotHold(const RenderJob& job) {
+    if (job.outFormat != PictureFormat::Jpeg) {
+        return {};
+    }
+    const RenderRequest& request = job.request;
+    if (request.width <= 0 || request.height <= 0) {
+        return "a JPEG picture needs at least one pixel";
+    }
+    if (request.width > kMaxJpegSide || request.height > kMaxJpegSide) {
+        const std::string most = std::to_string(kMaxJpegSide);
+        return "a JPEG picture is at most " + most + " pixels wide and " + most +
+               " high, and this one is " + std::to_string(request.width) + " x " +
+               std::to_string(request.height) + " (a .ppm file has no such limit)";
+    }
+    return {};
 }
 
 // The parser takes an argument that starts with "-" and anything but a digit
@@ -182,16 +254,32 @@ void Unmark(RawOptions& raw) {
 CommandLineResult Refuse(const std::string& message) {
     CommandLineResult result;
     result.exitCode = kExitUsage;
-    result.err = message + "\n";
+    result.err = ErrorLines(message);
     return result;
+}
+
+std::string CannotWrite(const std::string& path, const std::string& why) {
+    return "--out: cannot write '" + path + "': " + why;
 }
 
 }  // namespace
 
+std::string ErrorLines(std::string_view message) {
+    std::string lines;
+    size_t start = 0;
+    do {
+        const size_t end = std::min(message.find('\n', start), message.size());
+        lines.append(kProgramName).append(": ").append(message.substr(start, end - start));
+        lines += '\n';
+        start = end + 1;
+    } while (start < message.size());
+    return lines;
+}
+
 CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     CLI::App app{"Renders an escape-time fractal picture.", "fractal-render"};
     RawOptions raw;
-    AddOptions(app, raw);
+    const GivenOptions given = AddOptions(app, raw);
     app.set_version_flag("--version", "fractal-render " + std::string(kProjectVersion));
     app.footer(HelpFooter());
     CommandLineResult result;
@@ -208,14 +296,18 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         result.out = std::string(version.what()) + "\n";
         return result;
     } catch (const CLI::ParseError& e) {
-        result.exitCode = kExitUsage;
-        result.err = Unmarked(e.what()) + "\nRun with --help for more information.\n";
-        return result;
+        return Refuse(Unmarked(e.what()) + "\nRun with --help for more information.");
     }
     Unmark(raw);
+    raw.sizeGiven = given.size->count() > 0;
+    raw.outGiven = given.out->count() > 0;
+    raw.threadsGiven = given.threads->count() > 0;
     const std::optional<PictureFormat> format = FormatOf(raw.out);
-    if (!raw.out.empty() && !format) {
-        return Refuse("Cannot write '" + raw.out + "': the file name must end in .ppm or .jpg");
+    if (raw.outGiven && raw.out.empty()) {
+        return Refuse("--out: an empty text is not a file name");
+    }
+    if (raw.outGiven && !format) {
+        return Refuse(CannotWrite(raw.out, "the file name must end in .ppm or .jpg"));
     }
     try {
         result.job = Convert(raw);
@@ -223,8 +315,8 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         return Refuse(failure.what());
     }
     result.job->outFormat = format.value_or(PictureFormat::Ppm);
-    if (!CanHold(*result.job)) {
-        return Refuse("Cannot write '" + raw.out + "': a JPEG picture needs at least one pixel");
+    if (const std::string why = WhyFileCannotHold(*result.job); !why.empty()) {
+        return Refuse(CannotWrite(raw.out, why));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render_sweep.h"
@@ -34,6 +35,13 @@ struct CommandLineResult {
 constexpr int kExitUsage = 2;
 // Exit status for a render that failed (overflow, resources, file).
 constexpr int kExitFailure = 1;
+
+// The name every message of the program starts with.
+constexpr std::string_view kProgramName = "fractal-render";
+
+// `message` as lines of standard error: each line starts with the program's
+// name, as in "fractal-render: Floating point overflow".
+std::string ErrorLines(std::string_view message);
 
 CommandLineResult ReadCommandLine(const std::vector<std::string>& args);
 

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -24,6 +28,36 @@ void WritePicture(const RenderJob& job, const fractal::PixelGrid& grid) {
     }
 }
 
+// The failure as this program words it. Every allocation failure reads the
+// same here, whichever part ran out; a file failure adds the system's
+// reason ("Cannot create file x.ppm: No such file or directory").
+std::string MessageOf(const fractal::Failure& failure) {
+    if (failure.kind() == fractal::FailureKind::Resources) {
+        return fractal::OutOfSystemResources().what();
+    }
+    const auto* file = dynamic_cast<const fractal::FileFailure*>(&failure);
+    if (file != nullptr && !file->reason().empty()) {
+        return std::string(file->what()) + ": " + file->reason();
+    }
+    return failure.what();
+}
+
+int Fail(const std::string& message) {
+    std::fputs(fractal::ErrorLines(message).c_str(), stderr);
+    return fractal::kExitFailure;
+}
+
+// Standard output is the program's answer (the help, the version, the
+// status line): when it cannot all be written, a full disk or a closed pipe,
+// the run has failed.
+bool Print(const std::string& text) {
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+int OutputFailed() {
+    return Fail("standard output: " + std::error_code(errno, std::generic_category()).message());
+}
+
 int Run(const RenderJob& job) {
     const auto start = std::chrono::steady_clock::now();
     fractal::RenderRequest request = job.request;
@@ -34,26 +68,36 @@ int Run(const RenderJob& job) {
         WritePicture(job, grid);
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    std::printf("%dx%d %s %lld ms\n", request.width, request.height, job.kindName.c_str(),
-                static_cast<long long>(ms));
-    return 0;
+    const std::string status = std::to_string(request.width) + "x" +
+                               std::to_string(request.height) + " " + job.kindName + " " +
+                               std::to_string(ms) + " ms\n";
+    return Print(status) ? 0 : OutputFailed();
+}
+
+int Main(const std::vector<std::string>& args) {
+    const fractal::CommandLineResult parsed = fractal::ReadCommandLine(args);
+    std::fputs(parsed.err.c_str(), stderr);
+    if (!Print(parsed.out)) {
+        return OutputFailed();
+    }
+    if (!parsed.job) {
+        return parsed.exitCode;
+    }
+    return Run(*parsed.job);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fractal::ReportFileSizeLimitAsWriteFailure();
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const fractal::CommandLineResult parsed = fractal::ReadCommandLine(args);
-    std::fputs(parsed.out.c_str(), stdout);
-    std::fputs(parsed.err.c_str(), stderr);
-    if (!parsed.job) {
-        return parsed.exitCode;
-    }
     try {
-        return Run(*parsed.job);
+        return Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const fractal::Failure& failure) {
-        std::fprintf(stderr, "%s\n", failure.what());
-        return fractal::kExitFailure;
+        return Fail(MessageOf(failure));
+    } catch (const std::bad_alloc&) {
+        return Fail(fractal::OutOfSystemResources().what());
+    } catch (const std::exception& other) {
+        // Not expected; still a message and a status rather than an abort.
+        return Fail(other.what());
     }
 }

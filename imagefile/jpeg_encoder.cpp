@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kQuality = 90;
 
+static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION);
+
 size_t RowBytes(const RgbPicture& picture) {
     return static_cast<size_t>(picture.width) * kRgbBytesPerPixel;
 }

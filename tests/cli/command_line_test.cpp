@@ -93,38 +93,70 @@ TEST(CommandLine, KindDefaultViewAndSize) {
     EXPECT_EQ(Read({"--kind", "julia2"}).job->request.view.Xmax, 2);
 }
 
+// Every line of `err` starts with the program's name.
+bool EveryLineNamesTheProgram(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("fractal-render: ")) {
+            return false;
+        }
+    }
+    return !err.empty() && err.back() == '\n';
+}
+
 TEST(CommandLine, RejectedCommandLines) {
     struct Case {
         std::vector<std::string> args;
-        std::string err;  // expected start of stderr
+        std::string err;  // expected start of stderr, after "fractal-render: "
         const char* why;
     };
     const Case cases[] = {
-        {{"--iterations", "abc"}, "'abc' is not a valid integer value\n", "integer text"},
+        {{"--iterations", "abc"},
+         "--iterations: 'abc' is not a valid integer value\n",
+         "integer text"},
         {{"--view", "-2,3", "0.7", "-1.5", "1.5"},
-         "'-2,3' is not a valid floating point value\n",
+         "--view: '-2,3' is not a valid floating point value\n",
          "comma is not the separator here"},
-        {{"--c", "1E5000", "0"}, "'1E5000' is not a valid floating point value\n", "range"},
-        {{"--size", "2147483648"}, "'2147483648' is not a valid integer value\n", "32 bits"},
-        {{"--factors", "1", "2", ""}, "'' is not a valid integer value\n", "empty factor"},
+        {{"--c", "1E5000", "0"}, "--c: '1E5000' is not a valid floating point value\n", "range"},
+        {{"--size", "2147483648"},
+         "--size: '2147483648' is not a valid integer value\n",
+         "32 bits"},
+        {{"--size", ""}, "--size: '' is not a valid integer value\n", "an empty size is a text"},
+        {{"--width", ""}, "--width: '' is not a valid integer value\n", "so is an empty width"},
+        {{"--height", "7", "--width", "x"}, "--width: 'x' is not a valid integer value\n", "width"},
+        {{"--height", "y"}, "--height: 'y' is not a valid integer value\n", "height"},
+        {{"--factors", "1", "2", ""}, "--factors: '' is not a valid integer value\n", "factor"},
         {{"--out", "picture.png"},
-         "Cannot write 'picture.png': the file name must end in .ppm or .jpg\n",
+         "--out: cannot write 'picture.png': the file name must end in .ppm or .jpg\n",
          "unknown extension"},
-        {{"--out", ".jpg"}, "Cannot write '.jpg'", "an ending alone is no name"},
-        {{"--out", "x.JPG"}, "Cannot write 'x.JPG'", "endings are lower case"},
+        {{"--out", ""}, "--out: an empty text is not a file name\n", "no name at all"},
+        {{"--out", "x.JPG"}, "--out: cannot write 'x.JPG'", "endings are lower case"},
         {{"--size", "0", "--out", "a.jpg"},
-         "Cannot write 'a.jpg': a JPEG picture needs at least one pixel\n",
+         "--out: cannot write 'a.jpg': a JPEG picture needs at least one pixel\n",
          "JPEG cannot hold an empty picture"},
-        {{"--width", "5", "--height", "-1", "--out", "a.jpg"}, "Cannot write 'a.jpg'", "no rows"},
-        {{"--kind", "newton"}, "", "unknown kind"},
-        {{"--size", "5", "--width", "4"}, "", "size excludes width"},
-        {{"--view", "1", "2"}, "", "too few bounds"},
-        {{"--frobnicate"}, "", "unknown option"},
-        {{"--threads", "0"}, "'0' is not a valid number of threads: give 1 or more\n", "none"},
-        {{"--threads", "-4"}, "'-4' is not a valid number of threads", "negative count"},
-        {{"--threads", "many"}, "'many' is not a valid integer value\n", "not a number"},
+        {{"--width", "5", "--height", "-1", "--out", "a.jpg"},
+         "--out: cannot write 'a.jpg'",
+         "no rows"},
+        {{"--width", "65501", "--height", "1", "--out", "a.jpg"},
+         "--out: cannot write 'a.jpg': a JPEG picture is at most 65500 pixels wide and 65500 "
+         "high, and this one is 65501 x 1 (a .ppm file has no such limit)\n",
+         "wider than the JPEG library's limit, refused before any work"},
+        {{"--width", "1", "--height", "100000", "--out", "a.jpg"},
+         "--out: cannot write 'a.jpg': a JPEG picture is at most",
+         "taller than the limit"},
+        {{"--kind", "newton"}, "--kind: newton not in {mandelbrot,julia,julia2}\n", "kind"},
+        {{"--size", "5", "--width", "4"}, "--size excludes --width\n", "size excludes width"},
+        {{"--view", "1", "2"}, "--view: ", "too few bounds"},
+        {{"--frobnicate"}, "The following argument was not expected: --frobnicate\n", "unknown"},
+        {{"--threads", "0"},
+         "--threads: '0' is not a valid number of threads: give 1 or more\n",
+         "none"},
+        {{"--threads", "-4"}, "--threads: '-4' is not a valid number of threads", "negative"},
+        {{"--threads", "many"}, "--threads: 'many' is not a valid integer value\n", "not a number"},
+        {{"--threads", ""}, "--threads: '' is not a valid integer value\n", "empty count"},
         {{"--view", "-,5", "1", "2", "3"},
-         "'-,5' is not a valid floating point value\n",
+         "--view: '-,5' is not a valid floating point value\n",
          "a negative text without a leading digit is a value, not an option"},
         {{"--kind", "-.5"}, "--kind: -.5 not in", "the parser's own message shows the text"},
     };
@@ -132,9 +164,16 @@ TEST(CommandLine, RejectedCommandLines) {
         const CommandLineResult r = Read(c.args);
         EXPECT_FALSE(r.job) << c.why;
         EXPECT_EQ(r.exitCode, kExitUsage) << c.why;
-        EXPECT_FALSE(r.err.empty()) << c.why;
-        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.why;
+        const std::string expected = "fractal-render: " + c.err;
+        EXPECT_EQ(r.err.substr(0, expected.size()), expected) << c.why;
+        EXPECT_TRUE(EveryLineNamesTheProgram(r.err)) << c.why << ": " << r.err;
     }
+}
+
+TEST(CommandLine, ErrorLinesNameTheProgramOnEveryLine) {
+    EXPECT_EQ(ErrorLines("Floating point overflow"), "fractal-render: Floating point overflow\n");
+    EXPECT_EQ(ErrorLines("first\nsecond"), "fractal-render: first\nfractal-render: second\n");
+    EXPECT_EQ(ErrorLines(""), "fractal-render: \n");
 }
 
 TEST(CommandLine, FileNameEndingChoosesTheFormat) {
@@ -148,6 +187,8 @@ TEST(CommandLine, FileNameEndingChoosesTheFormat) {
         {"a.jpg", PictureFormat::Jpeg, "JPEG"},
         {"dir/x.ppm.jpg", PictureFormat::Jpeg, "only the last ending counts"},
         {"x.jpg.ppm", PictureFormat::Ppm, "only the last ending counts"},
+        {".ppm", PictureFormat::Ppm, "a hidden file of that name"},
+        {"dir/.jpg", PictureFormat::Jpeg, "a hidden file in a directory"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = Read({"--out", c.out});
@@ -155,8 +196,10 @@ TEST(CommandLine, FileNameEndingChoosesTheFormat) {
         EXPECT_EQ(*r.job->outPath, c.out) << c.why;
         EXPECT_EQ(r.job->outFormat, c.format) << c.why;
     }
-    // An empty picture is still a valid PPM.
+    // An empty picture is still a valid PPM, and the JPEG limit is inclusive.
     EXPECT_TRUE(Read({"--size", "0", "--out", "a.ppm"}).job);
+    EXPECT_TRUE(Read({"--width", "65500", "--height", "65500", "--out", "a.jpg"}).job);
+    EXPECT_TRUE(Read({"--width", "65501", "--height", "1", "--out", "a.ppm"}).job);
 }
 
 TEST(CommandLine, HelpExplainsTheOptions) {
@@ -167,6 +210,15 @@ TEST(CommandLine, HelpExplainsTheOptions) {
                                "--factors", "--c", "--out", "--threads"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
+    // The placeholders are the words the descriptions use, not the parser's
+    // type names.
+    for (const char* entry : {"--kind KIND", "--size N ", "--width N=", "--height N=",
+                              "--iterations N=", "--factors N=", "--out FILE", "--threads N"}) {
+        EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find("TEXT"), std::string::npos) << r.out;
+    // The same text on every machine.
+    EXPECT_NE(r.out.find("(default: all hardware threads)"), std::string::npos) << r.out;
 }
 
 // Each option's entry shows its default, as CLI11's captured value (=300) or
