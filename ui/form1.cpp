@@ -64,6 +64,7 @@ void TForm1::ConnectHandlers() {
     Bind(ComboBox2, &QComboBox::activated, "ComboBox2Change", &TForm1::ComboBox2Change);
     ConnectColourPairs();
     ConnectViewControls();
+    ConnectHistory();
 }
 
 // QLineEdit::textChanged fires for typed and program writes but not for an

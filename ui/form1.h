@@ -2,13 +2,16 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "engine/escape_time.h"
 #include "engine/view_window.h"
+#include "ui/platform/back_forward_input.h"
 #include "ui/platform/decimal_separator.h"
 #include "ui/platform/tick_counter.h"
 #include "ui/platform/trect.h"
+#include "ui/view_history.h"
 
 class QComboBox;
 class QLabel;
@@ -93,6 +96,7 @@ class TForm1 : public QWidget {
     void ConnectHandlers();
     void ConnectColourPairs();
     void ConnectViewControls();
+    void ConnectHistory();
     void PlaceOnScreen();
 
     void FormCreate();
@@ -114,8 +118,13 @@ class TForm1 : public QWidget {
     void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
     void Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y);
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    void GoBack();
+    void GoForward();
 
     void RenderCommand(FractalKind kind);
+    void Revisit(const std::optional<ViewEntry>& entry, Navigation step);
+    ViewEntry ViewEntryOf(FractalKind kind) const;
+    void RecordRender(const ViewEntry& entry);
     void LoadView(FractalKind kind);
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
@@ -135,6 +144,9 @@ class TForm1 : public QWidget {
     TRect SelectionRect;
     uint32_t StartTicks = 0;
 
+    ViewHistory history_;
+    bool rendering_ = false;                    // a render command is running
+    Navigation revisiting_ = Navigation::None;  // the step the running render makes
     SeparatorSource separators_ = LocaleDecimalSeparator;
     std::string decimalSeparator_ = separators_();
     TickSource ticks_ = SteadyTickCount;

@@ -12,6 +12,7 @@
 #include "ui/platform/busy_cursor.h"
 #include "ui/platform/grid_image.h"
 #include "ui/platform/picture_box.h"
+#include "ui/scoped_value.h"
 
 namespace fractal::ui {
 
@@ -35,6 +36,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::RenderCommand(FractalKind kind) {
+    const ScopedValue running(rendering_, true);
     RenderBitmap.reset();
     RenderBitmap = CreateBitmap(Image1->width(), Image1->height());
 
@@ -56,6 +58,8 @@ void TForm1::RenderCommand(FractalKind kind) {
             constant = {C_real, C_imag};
         }
     }
+    // The texts converted here; they join the history once the picture shows.
+    const ViewEntry converted = ViewEntryOf(kind);
     ParseBoundsIntoView();
     View = DeriveSpans(View);
 
@@ -77,6 +81,7 @@ void TForm1::RenderCommand(FractalKind kind) {
     Image1->SetPicture(*RenderBitmap);
     Label10->setText(QString::number(ElapsedTicks(StartTicks, ticks_())));
     Label10->adjustSize();
+    RecordRender(converted);
 }
 
 // Each bound is stored as soon as its field converts, so a failing field

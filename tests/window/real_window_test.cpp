@@ -22,6 +22,7 @@ namespace {
 // Places in the window's client area, from the layout.
 constexpr QPoint kMandelbrotButton{36, 16};
 constexpr QPoint kSaveButton{181, 684};    // Panel1 (0, 664) + Button1 (144, 8, 75 x 25)
+constexpr QPoint kXminField{108, 135};     // Panel3 (0, 33) + Edit1 (48, 92, 121 wide)
 constexpr QPoint kPictureOrigin{193, 42};  // Panel3 (0, 33) + Panel4 (192, 8) + (1, 1)
 constexpr int kPictureSize = 300;
 constexpr int kVisible = kPictureSize - 1;
@@ -76,6 +77,9 @@ class RealWindow : public ::testing::Test {
                                             QString::number(p.y()), "click", "1"}),
                   0);
     }
+
+    // Keys and button clicks as xdotool names them, e.g. "key alt+Left".
+    void Xdotool(const QStringList& args) { ASSERT_EQ(session_->Run("xdotool", args), 0); }
 
     void DragOnPicture(QPoint from, QPoint to) {
         const QPoint a = client_ + kPictureOrigin + from;
@@ -180,6 +184,35 @@ TEST_F(RealWindow, RendersZoomsAndMatchesFractalRender) {
     EXPECT_TRUE(decoded.error.empty()) << decoded.error;
     EXPECT_EQ(decoded.width, kPictureSize);
     EXPECT_EQ(decoded.height, kPictureSize);
+}
+
+// Alt+Left in a bound field and the mouse's side buttons walk the views
+// rendered so far, as the X server delivers them.
+TEST_F(RealWindow, BackAndForwardWithTheKeysAndTheSideButtons) {
+    ClickAt(kMandelbrotButton);
+    const QImage start = Expected({"--kind", "mandelbrot", "--size", "300"});
+    ASSERT_EQ(WaitForPicture(start), 0);
+    DragOnPicture({100, 100}, {200, 200});
+    ClickAt(kMandelbrotButton);
+    const ViewWindow view =
+        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const auto text = [](Extended v) { return QString::fromStdString(FormatBound(v, ".")); };
+    const QImage zoomed = Expected({"--size", "300", "--view", text(ColumnToX(view, 100, 300)),
+                                    text(ColumnToX(view, 200, 300)), text(RowToY(view, 100, 300)),
+                                    text(RowToY(view, 200, 300))});
+    ASSERT_EQ(WaitForPicture(zoomed), 0);
+
+    ClickAt(kXminField);
+    Xdotool({"key", "alt+Left"});
+    EXPECT_EQ(WaitForPicture(start), 0) << "Alt+Left in Xmin";
+    Xdotool({"key", "alt+Right"});
+    EXPECT_EQ(WaitForPicture(zoomed), 0) << "Alt+Right";
+    Xdotool({"click", "8"});  // the back button, over the field
+    EXPECT_EQ(WaitForPicture(start), 0) << "back button";
+    const QPoint overPicture = client_ + kPictureOrigin + QPoint(150, 150);
+    Xdotool({"mousemove", "--sync", QString::number(overPicture.x()),
+             QString::number(overPicture.y()), "click", "9"});
+    EXPECT_EQ(WaitForPicture(zoomed), 0) << "forward button, over the picture";
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Back and forward through the rendered views, with the keys and the mouse
+// buttons a user would press.
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <functional>
+#include <utility>
+
+#include "tests/ui/window_fixture.h"
+#include "ui/platform/back_forward_input.h"
+
+namespace fractal::ui::testing {
+namespace {
+
+// What a render leaves on screen: the picture and the four bound texts.
+struct Shown {
+    QImage picture;
+    QStringList bounds;  // Edit1 to Edit4
+
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << s.picture.width() << "x" << s.picture.height() << " picture, bounds "
+        << s.bounds.join(" | ").toStdString();
+}
+
+class HistoryTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        form->SetTickSource([this] {
+            ++tickReads;
+            // Once: a nested render would read the ticks again.
+            if (const auto inject = std::exchange(duringRender, nullptr)) {
+                inject();
+            }
+            return 0u;
+        });
+    }
+
+    Shown Now() const {
+        return {
+            form->Image1->Picture(),
+            {form->Edit1->text(), form->Edit2->text(), form->Edit3->text(), form->Edit4->text()}};
+    }
+
+    // Types a view (Xmin, Xmax, Ymax, Ymin) and renders it with `button`.
+    Shown Render(QPushButton* button, const QStringList& bounds) {
+        QLineEdit* fields[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4};
+        for (int i = 0; i < 4; ++i) {
+            Retype(fields[i], Local(bounds[i]));
+        }
+        Click(button);
+        return Now();
+    }
+
+    // The keys go to whichever control has the focus.
+    void AltKey(QWidget* focus, Qt::Key key) {
+        focus->setFocus();
+        QTest::keyClick(focus, key, Qt::AltModifier);
+    }
+
+    // A render reads the tick counter twice.
+    int Renders() const { return tickReads / 2; }
+
+    int tickReads = 0;
+    std::function<void()> duringRender;  // run at the next read of the ticks
+};
+
+TEST_F(HistoryTest, BackAndForwardShowWhatTheRendersShowed) {
+    const Shown a = Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button3, {"-1", "1", "1", "-1"});
+    const Shown c = Render(form->Button4, {"-0,5", "0,25", "0,5", "-0,25"});
+    ASSERT_TRUE(boxes.empty());
+    ASSERT_NE(a.picture, b.picture);
+    ASSERT_NE(b.picture, c.picture);
+
+    AltKey(form->Edit1, Qt::Key_Left);  // inside a bound field: still back
+    EXPECT_EQ(Now(), b);
+    // The mouse's back button over the picture goes back and starts no selection.
+    QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {100, 100});
+    EXPECT_EQ(Now(), a);
+    EXPECT_EQ(Renders(), 5);
+
+    AltKey(form->ComboBox1->lineEdit(), Qt::Key_Right);
+    EXPECT_EQ(Now(), b);
+    QTest::mouseClick(form->Panel2, Qt::ForwardButton);
+    EXPECT_EQ(Now(), c);
+    EXPECT_EQ(Renders(), 7);
+    EXPECT_TRUE(boxes.empty());
+
+    // A field's own arrow keys are left alone.
+    form->Edit2->setFocus();
+    form->Edit2->setCursorPosition(3);
+    QTest::keyClick(form->Edit2, Qt::Key_Left);
+    EXPECT_EQ(form->Edit2->cursorPosition(), 2);
+    QTest::keyClick(form->Edit2, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Now(), c);
+    EXPECT_EQ(Renders(), 7);
+}
+
+TEST_F(HistoryTest, TheEndsAndARepeatedViewDoNothing) {
+    const Shown start = Now();
+    AltKey(form->Edit4, Qt::Key_Left);
+    AltKey(form->Edit4, Qt::Key_Right);
+    EXPECT_EQ(Now(), start) << "nothing rendered yet";
+    EXPECT_EQ(form->Label10->text(), QStringLiteral("------------"));
+
+    Click(form->Button2);
+    Click(form->Button2);  // the same kind and bounds: no second entry
+    const Shown only = Now();
+    AltKey(form->Edit4, Qt::Key_Left);
+    QTest::mouseClick(form.get(), Qt::BackButton);
+    AltKey(form->Edit4, Qt::Key_Right);
+    EXPECT_EQ(Now(), only);
+    EXPECT_EQ(Renders(), 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(HistoryTest, ARenderAfterGoingBackDropsTheForwardViews) {
+    const Shown a = Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button2, {"-1", "0", "1", "0"});
+    Render(form->Button2, {"-0,5", "0", "0,5", "0"});
+    AltKey(form->Edit1, Qt::Key_Left);
+    ASSERT_EQ(Now(), b);
+
+    const Shown d = Render(form->Button3, {"-1,5", "1,5", "1,5", "-1,5"});
+    AltKey(form->Edit1, Qt::Key_Right);
+    EXPECT_EQ(Now(), d) << "the forward view went with the new render";
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), b);
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), a);
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), a);
+    EXPECT_EQ(Renders(), 7);
+}
+
+TEST_F(HistoryTest, AStepRendersWithTheCurrentSettings) {
+    Render(form->Button3, {"-1", "1", "1", "-1"});
+    Render(form->Button2, {"-2", "1", "1,5", "-1,5"});
+    form->ComboBox1->setEditText("100");
+    Retype(form->Edit8, "3");
+    Retype(form->Edit6, Local("0,1"));
+    AltKey(form->Edit1, Qt::Key_Left);
+
+    RenderRequest expected = StartRequest(FractalKind::Julia);
+    expected.view = DeriveSpans(WithBounds(ViewWindow{}, {-1, 1, -1, 1}));
+    expected.MaxIterations = 100;
+    expected.factors.RedFactor = 3;
+    expected.C_imag = 0.1L;
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(expected)));
+}
+
+TEST_F(HistoryTest, FailedRendersAddNothingAndMoveNothing) {
+    const Shown a = Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button2, {"-1", "0", "1", "0"});
+    Render(form->Button2, {"x", "0", "1", "0"});        // a bound that is no number
+    Render(form->Button2, {"-1", "1E3000", "1", "0"});  // overflow in the sweep
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(form->Image1->Picture(), b.picture);
+
+    // A step whose render fails leaves the history where it was.
+    form->ComboBox1->setEditText("many");
+    AltKey(form->Edit1, Qt::Key_Left);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.back().message.text, QStringLiteral("'many' is not a valid integer value."));
+    EXPECT_EQ(form->Image1->Picture(), b.picture);
+
+    form->ComboBox1->setEditText("300");
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), a) << "the failed renders were never entries";
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), a);
+    AltKey(form->Edit1, Qt::Key_Right);
+    EXPECT_EQ(Now(), b);
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
+TEST_F(HistoryTest, NeitherKeyActsWhileARenderRuns) {
+    Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button2, {"-1", "0", "1", "0"});
+    duringRender = [this] {
+        QTest::keyClick(form->Edit1, Qt::Key_Left, Qt::AltModifier);
+        QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {10, 10});
+    };
+    const Shown c = Render(form->Button2, {"-0,5", "0", "0,5", "0"});
+    EXPECT_EQ(Renders(), 3);
+    EXPECT_EQ(c.bounds, QStringList({Local("-0,5"), "0", Local("0,5"), "0"}));
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), b) << "the history was not moved during the render";
+}
+
+// Which events are the history's, and which stay with the controls.
+TEST(BackForwardInput, KnowsItsKeysAndButtons) {
+    struct Case {
+        const char* why;
+        std::unique_ptr<QEvent> event;
+        Navigation expected;
+    };
+    const auto key = [](QEvent::Type type, int k, Qt::KeyboardModifiers m) {
+        return std::make_unique<QKeyEvent>(type, k, m);
+    };
+    const auto button = [](QEvent::Type type, Qt::MouseButton b) {
+        return std::make_unique<QMouseEvent>(type, QPointF(1, 1), QPointF(1, 1), b, b,
+                                             Qt::NoModifier);
+    };
+    Case cases[] = {
+        {"Alt+Left", key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier), Navigation::Back},
+        {"Alt+Right", key(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier), Navigation::Forward},
+        {"its shortcut check, claimed ahead of the field",
+         key(QEvent::ShortcutOverride, Qt::Key_Left, Qt::AltModifier), Navigation::Back},
+        {"the number pad's arrow",
+         key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier),
+         Navigation::Back},
+        {"a plain arrow moves the cursor", key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier),
+         Navigation::None},
+        {"Ctrl+Left moves by words", key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier),
+         Navigation::None},
+        {"Alt+Shift+Left is not ours",
+         key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier),
+         Navigation::None},
+        {"Alt+Up is not ours", key(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier),
+         Navigation::None},
+        {"the key's release does nothing", key(QEvent::KeyRelease, Qt::Key_Left, Qt::AltModifier),
+         Navigation::None},
+        {"back button", button(QEvent::MouseButtonPress, Qt::BackButton), Navigation::Back},
+        {"forward button", button(QEvent::MouseButtonPress, Qt::ForwardButton),
+         Navigation::Forward},
+        {"its release, kept from the picture", button(QEvent::MouseButtonRelease, Qt::BackButton),
+         Navigation::Back},
+        {"its double click", button(QEvent::MouseButtonDblClick, Qt::ForwardButton),
+         Navigation::Forward},
+        {"the left button zooms", button(QEvent::MouseButtonPress, Qt::LeftButton),
+         Navigation::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NavigationOf(*c.event), c.expected) << c.why;
+    }
+}
+
+}  // namespace
+}  // namespace fractal::ui::testing
