@@ -19,6 +19,7 @@
 #include "ui/platform/accessible_name.h"
 #include "ui/platform/bevel_panel.h"
 #include "ui/platform/picture_box.h"
+#include "ui/platform/slider_thumb.h"
 #include "ui/platform/speed_button_glyph.h"
 #include "ui/platform/window_placement.h"
 
@@ -94,6 +95,7 @@ QSlider* PlaceSlider(QWidget* parent, const char* name, int left, int top, int p
     slider->setPageStep(2);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
+    SetThumbLength(slider, 20);
     slider->setValue(position);
     return slider;
 }

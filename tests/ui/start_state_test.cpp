@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QStyleOptionSlider>
 
 #include "tests/ui/window_fixture.h"
 
@@ -150,6 +151,34 @@ TEST_F(WindowTest, ListsSlidersAndRadioButtons) {
     EXPECT_FALSE(form->RadioButton2->isChecked());
     EXPECT_FALSE(form->RadioButton3->isChecked());
     EXPECT_EQ(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+}
+
+// The thumb is 20 pixels long along the track, wherever it stands, and the
+// track still takes it from one end of the slider to the other.
+TEST_F(WindowTest, SliderThumbIsTwentyPixelsLong) {
+    for (QSlider* slider : {form->TrackBar1, form->TrackBar2, form->TrackBar3}) {
+        for (const int position : {0, slider->value(), 255}) {
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = position;
+            option.sliderValue = position;
+            option.tickPosition = slider->tickPosition();
+            option.tickInterval = slider->tickInterval();
+            option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+            const QRect thumb = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                                QStyle::SC_SliderHandle, slider);
+            EXPECT_EQ(thumb.width(), 20)
+                << slider->objectName().toStdString() << " at " << position;
+            EXPECT_GE(thumb.left(), 0);
+            EXPECT_LE(thumb.right(), slider->width() - 1);
+            if (position == 255) {
+                EXPECT_GT(thumb.right(), slider->width() - 10) << "at the far end";
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, StartupRunsFormCreateAndTheThreeFieldHandlersOnly) {

@@ -142,6 +142,42 @@ TEST_F(ZoomTest, RightButtonSeesOnlyEventsOverThePicture) {
     ExpectBounds(pressed, {100, 100}, {150, 160}, "right button");
 }
 
+// Through the window, as the window system delivers them: Qt would give
+// every move and the release to the widget pressed. With the right or
+// middle button they belong to what lies under the pointer.
+TEST_F(ZoomTest, OtherButtonsCompleteTheSelectionByAReleaseOverThePicture) {
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        Click(form->SpeedButton1);
+        Click(form->Button2);
+        const QImage rendered = form->Image1->Picture();
+        const ViewWindow pressed = FieldView();
+        QWindow* window = form->windowHandle();
+        const QPoint origin = form->Image1->mapTo(form.get(), QPoint(0, 0));
+        const QPoint beside = form->Panel3->mapTo(form.get(), QPoint(100, 600));
+        ASSERT_EQ(form->childAt(beside), form->Panel3);
+
+        QTest::mousePress(window, button, {}, origin + QPoint(60, 80));
+        QTest::mouseMove(window, beside);
+        QTest::mouseRelease(window, button, {}, beside);
+        EXPECT_EQ(form->Edit2->text(), Local("0,7")) << "released elsewhere: still selecting";
+        // A left press beside the picture holds the pointer for its panel:
+        // its release over the picture is not the picture's.
+        QTest::mousePress(window, Qt::LeftButton, {}, beside);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, origin + QPoint(150, 170));
+        EXPECT_EQ(form->Edit2->text(), Local("0,7"))
+            << "the left button's release went to the panel";
+        // Pressed beside the picture, released over it: that completes it.
+        QTest::mousePress(window, button, {}, beside);
+        QTest::mouseMove(window, origin + QPoint(150, 170));
+        EXPECT_EQ(form->Image1->Picture(), Outlined(rendered, {60, 80, 150, 170}))
+            << "the move over the picture grew the band";
+        QTest::mouseRelease(window, button, {}, origin + QPoint(150, 170));
+        ExpectBounds(pressed, {60, 80}, {150, 170}, "released over the picture");
+        EXPECT_EQ(form->Image1->Picture(), Stretched(rendered, {60, 80, 150, 170}));
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
 TEST_F(ZoomTest, SecondSelectionIsTakenInsideTheFirst) {
     Click(form->Button2);
     Press({50, 50});

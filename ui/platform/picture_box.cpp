@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/platform/picture_box.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -12,9 +13,12 @@ namespace fractal::ui {
 
 namespace {
 
-QPoint PixelOf(const QMouseEvent* event) {
-    const QPointF p = event->position();
+QPoint PixelAt(QPointF p) {
     return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+QPoint PixelOf(const QMouseEvent* event) {
+    return PixelAt(event->position());
 }
 
 }  // namespace
@@ -22,6 +26,9 @@ QPoint PixelOf(const QMouseEvent* event) {
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    // Sees the moves and releases that Qt sends to another widget of the
+    // window because a button was pressed on it.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void PictureBox::SetPicture(const QImage& picture) {
@@ -54,8 +61,48 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
+// Over the part of the picture that shows: its last column and row lie
+// outside its frame.
+bool PictureBox::Over(QPoint pixel) const {
+    return visibleRegion().contains(pixel);
+}
+
 bool PictureBox::Over(QMouseEvent* event) const {
-    return rect().contains(PixelOf(event));
+    return Over(PixelOf(event));
+}
+
+// Qt hands every move and the release after a press to the widget pressed,
+// whatever the button. Only the left button holds the pointer, though:
+// while just the right or middle button is held, moves and its release
+// belong to whatever lies under the pointer, so those over the picture are
+// taken from the widget pressed and reported here.
+bool PictureBox::eventFilter(QObject* watched, QEvent* event) {
+    const bool move = event->type() == QEvent::MouseMove;
+    if ((!move && event->type() != QEvent::MouseButtonRelease) || watched == this) {
+        return false;
+    }
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window()) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::MouseButtons others = Qt::RightButton | Qt::MiddleButton;
+    const bool leftHeld = (mouse->buttons() & Qt::LeftButton) != 0;
+    const bool otherButton =
+        move ? (mouse->buttons() & others) != 0 : (mouse->button() & others) != 0;
+    if (leftHeld || !otherButton) {
+        return false;
+    }
+    const QPoint p = PixelAt(mapFromGlobal(mouse->globalPosition()));
+    if (!Over(p)) {
+        return false;
+    }
+    if (move) {
+        emit MouseMove(mouse->modifiers(), p.x(), p.y());
+    } else {
+        emit MouseUp(mouse->button(), mouse->modifiers(), p.x(), p.y());
+    }
+    return true;
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

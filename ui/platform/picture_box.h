@@ -11,7 +11,8 @@ namespace fractal::ui {
 // it holds none, so the parent shows through. Reports mouse presses, moves
 // and releases in its own pixels. A press with the left button holds the
 // pointer: moves and the release arrive wherever the pointer goes. With the
-// other buttons only events over the picture arrive.
+// right or middle button only moves and releases over the picture arrive,
+// and they do whichever widget of the window the button was pressed on.
 class PictureBox : public QWidget {
     Q_OBJECT
 
@@ -42,7 +43,10 @@ class PictureBox : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    bool Over(QPoint pixel) const;
     bool Over(QMouseEvent* event) const;
 
     std::optional<QImage> picture_;
