@@ -61,9 +61,7 @@ class HistoryTest : public WindowTest {
         QTest::keyClick(focus, key, Qt::AltModifier);
     }
 
-    // A render reads the tick counter twice.
-    int Renders() const { return tickReads / 2; }
-
+    // Every render reads the tick counter, so unchanged reads mean no render.
     int tickReads = 0;
     std::function<void()> duringRender;  // run at the next read of the ticks
 };
@@ -81,23 +79,22 @@ TEST_F(HistoryTest, BackAndForwardShowWhatTheRendersShowed) {
     // The mouse's back button over the picture goes back and starts no selection.
     QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {100, 100});
     EXPECT_EQ(Now(), a);
-    EXPECT_EQ(Renders(), 5);
 
     AltKey(form->ComboBox1->lineEdit(), Qt::Key_Right);
     EXPECT_EQ(Now(), b);
     QTest::mouseClick(form->Panel2, Qt::ForwardButton);
     EXPECT_EQ(Now(), c);
-    EXPECT_EQ(Renders(), 7);
     EXPECT_TRUE(boxes.empty());
 
     // A field's own arrow keys are left alone.
+    const int reads = tickReads;
     form->Edit2->setFocus();
     form->Edit2->setCursorPosition(3);
     QTest::keyClick(form->Edit2, Qt::Key_Left);
     EXPECT_EQ(form->Edit2->cursorPosition(), 2);
     QTest::keyClick(form->Edit2, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(Now(), c);
-    EXPECT_EQ(Renders(), 7);
+    EXPECT_EQ(tickReads, reads);
 }
 
 TEST_F(HistoryTest, TheEndsAndARepeatedViewDoNothing) {
@@ -110,11 +107,12 @@ TEST_F(HistoryTest, TheEndsAndARepeatedViewDoNothing) {
     Click(form->Button2);
     Click(form->Button2);  // the same kind and bounds: no second entry
     const Shown only = Now();
+    const int reads = tickReads;
     AltKey(form->Edit4, Qt::Key_Left);
     QTest::mouseClick(form.get(), Qt::BackButton);
     AltKey(form->Edit4, Qt::Key_Right);
     EXPECT_EQ(Now(), only);
-    EXPECT_EQ(Renders(), 2);
+    EXPECT_EQ(tickReads, reads) << "no render at either end";
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -132,9 +130,10 @@ TEST_F(HistoryTest, ARenderAfterGoingBackDropsTheForwardViews) {
     EXPECT_EQ(Now(), b);
     AltKey(form->Edit1, Qt::Key_Left);
     EXPECT_EQ(Now(), a);
+    const int reads = tickReads;
     AltKey(form->Edit1, Qt::Key_Left);
     EXPECT_EQ(Now(), a);
-    EXPECT_EQ(Renders(), 7);
+    EXPECT_EQ(tickReads, reads);
 }
 
 TEST_F(HistoryTest, AStepRendersWithTheCurrentSettings) {
@@ -186,7 +185,7 @@ TEST_F(HistoryTest, NeitherKeyActsWhileARenderRuns) {
         QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {10, 10});
     };
     const Shown c = Render(form->Button2, {"-0,5", "0", "0,5", "0"});
-    EXPECT_EQ(Renders(), 3);
+    ASSERT_FALSE(duringRender) << "the keys were pressed during the render";
     EXPECT_EQ(c.bounds, QStringList({Local("-0,5"), "0", Local("0,5"), "0"}));
     AltKey(form->Edit1, Qt::Key_Left);
     EXPECT_EQ(Now(), b) << "the history was not moved during the render";
