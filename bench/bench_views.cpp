@@ -2,6 +2,7 @@
 #include "bench/bench_views.h"
 
 #include "bench/minimal_loop.h"
+#include "engine/default_request.h"
 
 namespace fractal::bench {
 
@@ -37,16 +38,8 @@ const std::vector<BenchView>& BenchViews() {
 }
 
 RenderRequest RequestFor(const BenchView& view) {
-    RenderRequest r;
-    r.kind = view.kind;
+    RenderRequest r = DefaultRequest(view.kind, view.size, view.size, view.MaxIterations);
     r.view = DeriveSpans(WithBounds(ViewWindow{}, view.bounds));
-    r.MaxIterations = view.MaxIterations;
-    r.EscapeLimit = EscapeLimitFor(view.kind);
-    r.factors = {10, 5, 1};
-    r.C_real = -0.5L;
-    r.C_imag = 0.6L;
-    r.width = view.size;
-    r.height = view.size;
     return r;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/default_request.h"
 #include "engine/render_sweep.h"
 #include "ui/form1.h"
 
@@ -32,25 +33,14 @@ void SetList(QComboBox* list, const QString& text) {
     list->lineEdit()->insert(text);
 }
 
-fractal::RenderRequest MandelbrotRequest(int size, int cap) {
-    fractal::RenderRequest r;
-    r.view = fractal::DeriveSpans(fractal::WithBounds(
-        fractal::ViewWindow{}, fractal::DefaultView(fractal::FractalKind::Mandelbrot)));
-    r.MaxIterations = cap;
-    r.EscapeLimit = 10;
-    r.factors = {10, 5, 1};
-    r.width = size;
-    r.height = size;
-    return r;
-}
-
 void WindowRenderOverSweep(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int cap = static_cast<int>(state.range(1));
     TForm1 form;
     SetList(form.ComboBox2, QString::number(size));
     SetList(form.ComboBox1, QString::number(cap));
-    const fractal::RenderRequest request = MandelbrotRequest(size, cap);
+    const fractal::RenderRequest request =
+        fractal::DefaultRequest(fractal::FractalKind::Mandelbrot, size, size, cap);
     double fastestSweep = std::numeric_limits<double>::infinity();
     double fastestWindow = fastestSweep;
     for (auto _ : state) {

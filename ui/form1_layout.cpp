@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "engine/default_request.h"
+#include "engine/integer_text.h"
 #include "ui/form1.h"
 #include "ui/platform/accessible_name.h"
 #include "ui/platform/bevel_panel.h"
@@ -71,9 +73,10 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, int left, int top, i
     return button;
 }
 
-// Editable, at most 8 rows, starting with plain text and no item selected.
+// Editable, at most 8 rows, starting with the number `start` as plain text
+// and no item selected.
 QComboBox* PlaceList(QWidget* parent, const char* name, int left, int top, int width,
-                     const QStringList& items) {
+                     const QStringList& items, int32_t start) {
     auto* list = Place<QComboBox>(parent, name, left, top, width, 21);
     list->setEditable(true);
     list->lineEdit()->setMaxLength(kNoLengthLimit);
@@ -83,7 +86,7 @@ QComboBox* PlaceList(QWidget* parent, const char* name, int left, int top, int w
     list->setCompleter(nullptr);
     list->addItems(items);
     list->setCurrentIndex(-1);
-    list->setEditText(QStringLiteral("300"));
+    list->setEditText(QString::fromStdString(FormatInteger(start)));
     return list;
 }
 
@@ -159,16 +162,18 @@ void TForm1::BuildTopStrip() {
     Button4 = PlaceButton(Panel2, "Button4", 146, 0, 73, 33, QStringLiteral("Julia2"));
     // The constant's start values are written with the user's separator, so
     // that "Julia" works on its first click under any locale.
-    Edit7 = PlaceField(Panel2, "Edit7", 264, 10, 121, BoundText(-0.5L));
+    Edit7 = PlaceField(Panel2, "Edit7", 264, 10, 121, BoundText(kStartConstant.Re));
     Edit7->setToolTip(QStringLiteral("C_real"));
-    Edit6 = PlaceField(Panel2, "Edit6", 392, 10, 121, BoundText(0.6L));
+    Edit6 = PlaceField(Panel2, "Edit6", 392, 10, 121, BoundText(kStartConstant.Im));
     Edit6->setToolTip(QStringLiteral("C_imag"));
     ComboBox1 = PlaceList(Panel2, "ComboBox1", 520, 10, 89,
-                          {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"});
+                          {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"},
+                          kStartMaxIterations);
     ComboBox1->setToolTip(QStringLiteral("Число итераций"));
     Label9 = PlaceLabel(Panel2, "Label9", 624, 16, QStringLiteral("Размер изображения"));
-    ComboBox2 = PlaceList(Panel2, "ComboBox2", 744, 10, 73,
-                          {"50", "100", "200", "300", "400", "500", "600", "700", "800"});
+    ComboBox2 =
+        PlaceList(Panel2, "ComboBox2", 744, 10, 73,
+                  {"50", "100", "200", "300", "400", "500", "600", "700", "800"}, kStartSize);
 }
 
 void TForm1::BuildMainArea() {
@@ -201,13 +206,13 @@ void TForm1::BuildMainArea() {
 
 void TForm1::BuildColourPairs() {
     Label6 = PlaceLabel(Panel3, "Label6", 8, 352, QStringLiteral("R"));
-    TrackBar1 = PlaceSlider(Panel3, "TrackBar1", 16, 344, 10);
+    TrackBar1 = PlaceSlider(Panel3, "TrackBar1", 16, 344, kStartFactors.RedFactor);
     Edit8 = PlaceField(Panel3, "Edit8", 96, 376, 81, QStringLiteral("Edit8"));
     Label7 = PlaceLabel(Panel3, "Label7", 8, 416, QStringLiteral("G"));
-    TrackBar2 = PlaceSlider(Panel3, "TrackBar2", 16, 408, 5);
+    TrackBar2 = PlaceSlider(Panel3, "TrackBar2", 16, 408, kStartFactors.GreenFactor);
     Edit9 = PlaceField(Panel3, "Edit9", 96, 440, 81, QStringLiteral("Edit9"));
     Label8 = PlaceLabel(Panel3, "Label8", 8, 488, QStringLiteral("B"));
-    TrackBar3 = PlaceSlider(Panel3, "TrackBar3", 16, 480, 1);
+    TrackBar3 = PlaceSlider(Panel3, "TrackBar3", 16, 480, kStartFactors.BlueFactor);
     Edit10 = PlaceField(Panel3, "Edit10", 96, 512, 81, QStringLiteral("Edit10"));
 }
 

@@ -11,13 +11,13 @@
 #include <set>
 #include <string>
 
+#include "engine/default_request.h"
 #include "engine/render_sweep.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
 #include "imagefile/ppm_encoder.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/test_pictures.h"
-#include "tests/support/default_request.h"
 #include "tests/support/shell.h"
 
 namespace fractal {
@@ -60,7 +60,7 @@ class FractalRender : public ::testing::Test {
 };
 
 TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
-    const RenderRequest req = test_support::DefaultRequest(FractalKind::Julia, 31, 17, 50);
+    const RenderRequest req = DefaultRequest(FractalKind::Julia, 31, 17, 50);
     const auto expected = EncodePpm(RenderSweep(req, 1));
     for (const char* threads : {"", " --threads 1", " --threads 4", " --threads 64"}) {
         const fs::path out = dir_ / "julia.ppm";

@@ -8,14 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/default_request.h"
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
-#include "tests/support/default_request.h"
 
 namespace fractal {
 namespace {
-
-using test_support::DefaultRequest;
 
 // Every cell must be the colour of its own pixel's point: column c maps to
 // x, row r (from the top) maps to y; its result is that of running every

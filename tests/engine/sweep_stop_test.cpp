@@ -8,16 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/default_request.h"
 #include "engine/escape_time.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
 #include "engine/sweep_watcher.h"
-#include "tests/support/default_request.h"
 
 namespace fractal {
 namespace {
 
-using test_support::DefaultRequest;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kLargestCap = 2147483647;

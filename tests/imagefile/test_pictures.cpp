@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/imagefile/test_pictures.h"
 
-#include "tests/support/default_request.h"
+#include "engine/default_request.h"
 
 namespace fractal::jpeg_readback {
 
@@ -14,7 +14,7 @@ RgbPicture SolidPicture(int32_t width, int32_t height, uint8_t red, uint8_t gree
 }
 
 PixelGrid StartGrid(int32_t width, int32_t height) {
-    return RenderSweep(test_support::DefaultRequest(FractalKind::Mandelbrot, width, height));
+    return RenderSweep(DefaultRequest(FractalKind::Mandelbrot, width, height));
 }
 
 }  // namespace fractal::jpeg_readback

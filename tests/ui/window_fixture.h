@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/default_request.h"
 #include "engine/render_sweep.h"
-#include "tests/support/default_request.h"
 #include "ui/form1.h"
 #include "ui/platform/bevel_panel.h"
 #include "ui/platform/decimal_separator.h"
@@ -110,7 +110,7 @@ class WindowTest : public ::testing::Test {
 // The request a render of the window's start values should have made: the
 // fields hold the Mandelbrot view whichever button renders.
 inline RenderRequest StartRequest(FractalKind kind, int size = 300) {
-    RenderRequest r = test_support::DefaultRequest(kind, size, size);
+    RenderRequest r = DefaultRequest(kind, size, size);
     r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     return r;
 }
