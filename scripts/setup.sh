@@ -15,18 +15,22 @@ BUILD_PACKAGES=(
     librsvg2-bin
 )
 
-# dpkg-shlibdeps, which works out the Debian package's dependencies, and
-# file, with which CPack finds the binaries to give it.
+# dpkg-dev: dpkg-shlibdeps, which works out the Debian package's
+# dependencies, and dpkg-buildflags, which gives the hardening flags every
+# build takes when it is there; file, with which CPack finds the binaries to
+# give it.
 PACKAGE_PACKAGES=(
     dpkg-dev file
 )
 
 # libjpeg-turbo-progs: cjpeg, the library's own encoder, which the JPEG
 # tests compare the viewer's files with. groff-base and mandoc check the man
-# pages (mandoc's lint is the stricter).
+# pages (mandoc's lint is the stricter); desktop-file-utils the launcher,
+# appstream the software-centre entry, lintian the Debian package, as a
+# distribution checks them.
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs
-    desktop-file-utils groff-base mandoc "${PACKAGE_PACKAGES[@]}"
+    desktop-file-utils appstream groff-base mandoc lintian "${PACKAGE_PACKAGES[@]}"
 )
 
 # libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generated/fractal_version.h"
 #include "imagefile/replace_file.h"
 #include "ui/form1.h"
 #include "ui/platform/open_application.h"
@@ -13,11 +14,18 @@
 
 namespace {
 
+// The launcher's name, which its icon files carry too.
+QString ApplicationId() {
+    return QString::fromUtf8(fractal::kApplicationId.data(),
+                             static_cast<qsizetype>(fractal::kApplicationId.size()));
+}
+
 // Every size built into the resources, so the frame, the task bar and the
 // window switcher each take the one drawn for their size.
 QIcon ApplicationIcon() {
     QIcon icon;
-    QDirIterator sizes(":/icons", {"fractal.png"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator sizes(":/icons", {ApplicationId() + ".png"}, QDir::Files,
+                       QDirIterator::Subdirectories);
     while (sizes.hasNext()) {
         icon.addFile(sizes.next());
     }
@@ -50,8 +58,8 @@ int main(int argc, char** argv) {
     const auto application =
         fractal::ui::OpenApplication(argc, argv, fractal::ui::kViewerExitFailure);
     QApplication::setWindowIcon(ApplicationIcon());
-    // Ties the window to fractal.desktop, where Wayland takes the icon from.
-    QGuiApplication::setDesktopFileName("fractal");
+    // Ties the window to its launcher, where Wayland takes the icon from.
+    QGuiApplication::setDesktopFileName(ApplicationId());
     fractal::ui::TForm1 Form1;
     Form1.show();
     return QApplication::exec();

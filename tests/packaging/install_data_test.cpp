@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDesktopEntry = FRACTAL_DESKTOP_ENTRY;
+const fs::path kMetaInfo = FRACTAL_METAINFO;
 const fs::path kManDir = FRACTAL_MAN_DIR;
 
 TEST(DesktopEntry, PassesTheValidator) {
@@ -50,7 +51,7 @@ TEST(DesktopEntry, StartsTheViewerInEitherLanguage) {
         {"Name", "Fractal", "menu text in English"},
         {"Name[ru]", "Фрактал", "menu text in Russian, the window's caption"},
         {"Exec", "fractal", "the installed viewer, found on PATH"},
-        {"Icon", "fractal", "looked up in the icon theme by name"},
+        {"Icon", FRACTAL_APP_ID, "the icon theme holds it under the launcher's name"},
         {"Terminal", "false", "a window program"},
         {"StartupWMClass", "fractal", "docks match the window to the launcher"},
     };
@@ -64,6 +65,49 @@ TEST(DesktopEntry, StartsTheViewerInEitherLanguage) {
         EXPECT_NE(keys.at(key), "") << key;
     }
     EXPECT_EQ(keys.at("Categories").substr(0, 9), "Graphics;") << "the main menu category";
+}
+
+TEST(MetaInfo, PassesTheValidator) {
+    if (!HasProgram("appstreamcli")) {
+        GTEST_SKIP() << "appstreamcli is missing: install appstream";
+    }
+    // The screenshot's address is not fetched: the build needs no network.
+    const CommandResult run =
+        RunCommand("appstreamcli validate --pedantic --no-net --no-color " + Quoted(kMetaInfo));
+    EXPECT_EQ(run.status, 0) << run.out;
+    // Pedantic hints and informations count too; a clean file has none.
+    const std::regex finding("(^|\n) *[EWIP]: ");
+    EXPECT_FALSE(std::regex_search(run.out, finding)) << run.out;
+}
+
+// The first match of `pattern`'s group in the AppStream entry.
+std::string MetaInfoItem(const std::string& pattern) {
+    static const std::string text = ReadFile(kMetaInfo);
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
+}
+
+TEST(MetaInfo, AgreesWithTheLauncherAndTheBuild) {
+    const auto entry = ReadDesktopEntry(kDesktopEntry);
+    const std::string id = FRACTAL_APP_ID;
+    EXPECT_EQ(MetaInfoItem("<id>([^<]*)</id>"), id);
+    EXPECT_EQ(kMetaInfo.filename(), id + ".metainfo.xml");
+    EXPECT_EQ(MetaInfoItem("<launchable type=\"desktop-id\">([^<]*)<"),
+              kDesktopEntry.filename().string());
+    EXPECT_EQ(kDesktopEntry.filename(), id + ".desktop");
+    EXPECT_EQ(MetaInfoItem("<name>([^<]*)</name>"), entry.at("Name"));
+    EXPECT_EQ(MetaInfoItem("<name xml:lang=\"ru\">([^<]*)</name>"), entry.at("Name[ru]"));
+    EXPECT_NE(MetaInfoItem("<summary xml:lang=\"ru\">([^<]*)</summary>"), "");
+    EXPECT_EQ(MetaInfoItem("<binary>(fractal)</binary>"), entry.at("Exec"));
+    EXPECT_EQ(MetaInfoItem("<binary>(fractal-render)</binary>"), "fractal-render");
+
+    // The release is this version, dated as its changelog entry.
+    const std::string changelog = ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md");
+    std::smatch heading;
+    ASSERT_TRUE(std::regex_search(changelog, heading,
+                                  std::regex("\n## " FRACTAL_VERSION " - ([0-9-]+)\n")));
+    EXPECT_EQ(MetaInfoItem("<release version=\"" FRACTAL_VERSION "\" date=\"([^\"]*)\""),
+              heading[1].str());
 }
 
 TEST(ManPages, FormatWithoutWarnings) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 
 const fs::path kPackage = FRACTAL_DEB_PATH;
 const std::string kVersion = FRACTAL_VERSION;
+const std::string kDebianVersion = kVersion + "-" FRACTAL_DEBIAN_REVISION;
+const std::string kAppId = FRACTAL_APP_ID;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -115,7 +118,7 @@ TEST_F(DebianPackage, ControlDataNamesThePackage) {
     };
     const Case cases[] = {
         {"Package", "fractal", "what apt installs"},
-        {"Version", kVersion, "the version of project()"},
+        {"Version", kDebianVersion, "the version of project() and the Debian revision"},
         {"Architecture", "amd64", "the x87 arithmetic needs x86-64"},
         {"Section", "graphics", "where package browsers list it"},
     };
@@ -124,6 +127,13 @@ TEST_F(DebianPackage, ControlDataNamesThePackage) {
     }
     EXPECT_NE(ControlField("Maintainer"), "");
     EXPECT_NE(ControlField("Description"), "");
+}
+
+// The layout is measured for Liberation Sans; Qt draws natively on Wayland
+// only with its plugin, and runs under XWayland without it.
+TEST_F(DebianPackage, DependsOnTheLayoutsFaceAndRecommendsWayland) {
+    EXPECT_TRUE(DependedPackages().contains("fonts-liberation2")) << ControlField("Depends");
+    EXPECT_EQ(ControlField("Recommends"), "qt6-wayland");
 }
 
 // Depends comes from dpkg-shlibdeps: on a fresh machine apt must bring in
@@ -165,14 +175,18 @@ TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
     EXPECT_EQ(executables,
               (std::set<std::string>{"./usr/bin/fractal", "./usr/bin/fractal-render"}));
     std::vector<std::string> expected = {
-        "./usr/share/applications/fractal.desktop",
-        "./usr/share/icons/hicolor/scalable/apps/fractal.svg",
+        "./usr/share/applications/" + kAppId + ".desktop",
+        "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
+        "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
         "./usr/share/man/man1/fractal.1.gz",
         "./usr/share/man/man1/fractal-render.1.gz",
+        "./usr/share/doc/fractal/copyright",
+        "./usr/share/doc/fractal/changelog.gz",
+        "./usr/share/doc/fractal/changelog.Debian.gz",
     };
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        expected.push_back("./usr/share/icons/hicolor/" + folder + "/apps/fractal.png");
+        expected.push_back("./usr/share/icons/hicolor/" + folder + "/apps/" + kAppId + ".png");
     }
     for (const std::string& path : expected) {
         EXPECT_TRUE(files.contains(path)) << path;
@@ -183,7 +197,7 @@ TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
 // icon named on its Icon line, each fixed size drawn at that size.
 TEST_F(DebianPackage, LauncherFindsItsProgramAndIcon) {
     const fs::path tree = Unpack();
-    const auto entry = ReadDesktopEntry(tree / "usr/share/applications/fractal.desktop");
+    const auto entry = ReadDesktopEntry(tree / "usr/share/applications" / (kAppId + ".desktop"));
     ASSERT_TRUE(entry.contains("Exec") && entry.contains("Icon"));
     const fs::path program = tree / "usr/bin" / entry.at("Exec");
     EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
@@ -234,6 +248,155 @@ TEST_F(DebianPackage, UnpackedViewerStarts) {
     const CommandResult run = RunCommand("QT_QPA_PLATFORM=offscreen timeout 3 " +
                                          Quoted(Unpack() / "usr/bin/fractal") + " 2>&1");
     EXPECT_EQ(run.status, 124) << run.out;
+}
+
+// Lines of a checker's report that are findings ("E: ...", "W: ...", and
+// lintian's "I:", "P:", "X:"), rather than its summary.
+std::vector<std::string> Findings(const std::string& report) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Lines(report)) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (trimmed.size() > 2 && std::string("EWIPX").find(trimmed[0]) != std::string::npos &&
+            trimmed[1] == ':' && trimmed[2] == ' ') {
+            findings.push_back(trimmed);
+        }
+    }
+    return findings;
+}
+
+// Pedantic and informational tags included: none may appear. The one tag
+// that does not apply is overridden in the package, with its reason.
+TEST_F(DebianPackage, LintianFindsNothing) {
+    if (!HasProgram("lintian")) {
+        GTEST_SKIP() << "lintian is missing: install lintian";
+    }
+    const CommandResult run =
+        RunCommand("lintian --display-info --pedantic --tag-display-limit 0 " + Quoted(kPackage) +
+                   " 2>/dev/null");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Findings(run.out), std::vector<std::string>{}) << run.out;
+}
+
+// What lintian checks through its hardening tags, read directly: read-only
+// relocations bound at start, position independence, the stack protector
+// and fortified C library calls.
+TEST_F(DebianPackage, ProgramsAreHardened) {
+    const fs::path tree = Unpack();
+    for (const char* program : {"fractal", "fractal-render"}) {
+        const std::string path = Quoted(tree / "usr/bin" / program);
+        const std::string dynamic = RunCommand("readelf -dW " + path).out;
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program;
+        EXPECT_NE(dynamic.find("PIE"), std::string::npos) << program;
+        EXPECT_NE(RunCommand("readelf -lW " + path).out.find("GNU_RELRO"), std::string::npos)
+            << program;
+        const std::string symbols = RunCommand("nm -D " + path).out;
+        EXPECT_NE(symbols.find(" __stack_chk_fail@"), std::string::npos) << program;
+        EXPECT_NE(symbols.find("_chk@"), symbols.rfind(" __stack_chk_fail@"))
+            << program << ": no fortified call besides the stack check";
+    }
+}
+
+// As a software centre reads the installed tree: the entry, its launcher
+// and its icon, each where the others name it.
+TEST_F(DebianPackage, AppStreamEntryValidatesWithItsLauncher) {
+    if (!HasProgram("appstreamcli")) {
+        GTEST_SKIP() << "appstreamcli is missing: install appstream";
+    }
+    const CommandResult run = RunCommand(
+        "appstreamcli validate-tree --pedantic --no-net --no-color " + Quoted(Unpack()) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Findings(run.out), std::vector<std::string>{}) << run.out;
+}
+
+std::string Unzipped(const fs::path& file) {
+    const CommandResult run = RunCommand("gzip -dc " + Quoted(file));
+    EXPECT_EQ(run.status, 0) << file;
+    return run.out;
+}
+
+TEST_F(DebianPackage, ChangelogsDescribeThisVersion) {
+    const fs::path doc = Unpack() / "usr/share/doc/fractal";
+    const std::string upstream = Unzipped(doc / "changelog.gz");
+    EXPECT_EQ(upstream, ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md"));
+    EXPECT_NE(upstream.find("\n## " + kVersion + " - "), std::string::npos);
+
+    const auto field = [&doc](const std::string& name) {
+        return RunCommand("gzip -dc " + Quoted(doc / "changelog.Debian.gz") +
+                          " | dpkg-parsechangelog -l - -S " + name)
+            .out;
+    };
+    EXPECT_EQ(field("Version"), kDebianVersion + "\n");
+    EXPECT_EQ(field("Maintainer"), ControlField("Maintainer") + "\n");
+}
+
+// The copyright file's paragraphs: blank lines between them, fields as
+// "Name: value" with continuation lines indented.
+std::vector<std::map<std::string, std::string>> Paragraphs(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> paragraphs(1);
+    std::string field;
+    for (const std::string& line : Lines(text)) {
+        if (line.empty()) {
+            paragraphs.emplace_back();
+        } else if (line[0] == ' ') {
+            std::string& value = paragraphs.back()[field];
+            value += '\n';
+            value.append(line, 1);
+        } else {
+            field = line.substr(0, line.find(':'));
+            paragraphs.back()[field] = line.substr(std::min(field.size() + 2, line.size()));
+        }
+    }
+    return paragraphs;
+}
+
+// Words separated by single spaces, comment markers of C++ dropped.
+std::string Words(const std::string& text) {
+    std::istringstream in(text);
+    std::string word;
+    std::string words;
+    while (in >> word) {
+        if (word != "//" && word != ".") {
+            words += (words.empty() ? "" : " ") + word;
+        }
+    }
+    return words;
+}
+
+TEST_F(DebianPackage, CopyrightIsMachineReadableAndCarriesEveryNotice) {
+    const std::string text = ReadFile(Unpack() / "usr/share/doc/fractal/copyright");
+    EXPECT_EQ(text, ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "packaging/debian/copyright"));
+    const auto paragraphs = Paragraphs(text);
+    ASSERT_GE(paragraphs.size(), 3u);
+    EXPECT_EQ(paragraphs[0].at("Format"),
+              "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+
+    // Every licence that a Files paragraph names has its text in a
+    // paragraph of its own.
+    std::set<std::string> named;
+    std::set<std::string> written;
+    for (const auto& p : paragraphs) {
+        if (p.contains("Files")) {
+            EXPECT_TRUE(p.contains("Copyright")) << p.at("Files");
+            named.insert(p.at("License"));
+        } else if (p.contains("License")) {
+            written.insert(p.at("License").substr(0, p.at("License").find('\n')));
+        }
+    }
+    for (const std::string& licence : named) {
+        EXPECT_TRUE(written.contains(licence)) << licence;
+    }
+    EXPECT_TRUE(named.contains("GPL-3+"));
+    EXPECT_NE(text.find("/usr/share/common-licenses/GPL-3"), std::string::npos);
+
+    // The CLI11 notice exactly as the headers compiled into fractal-render
+    // carry it, up to the line breaks.
+    const std::string header = ReadFile(FRACTAL_CLI11_HEADER);
+    const size_t from = header.find("Copyright");
+    const size_t to = header.find("All rights reserved.");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << FRACTAL_CLI11_HEADER;
+    const std::string notice = Words(header.substr(from, to + 20 - from));
+    EXPECT_NE(Words(text).find(notice), std::string::npos) << notice;
+    EXPECT_TRUE(written.contains("BSD-3-Clause"));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Run by CPack on its staging tree before it packs it: removes the sections
+# that only record which compiler built each program.
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+foreach(program IN LISTS programs)
+    execute_process(
+        COMMAND ${CPACK_FRACTAL_OBJCOPY} --remove-section=.comment --remove-section=.note
+                ${program}
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "Cannot remove the compiler's notes from ${program}")
+    endif()
+endforeach()
