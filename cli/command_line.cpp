@@ -10,6 +10,8 @@
 #include "engine/integer_text.h"
 #include "generated/fractal_version.h"
 #include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_reader.h"
+#include "imagefile/request_texts.h"
 
 namespace fractal {
 
@@ -35,16 +37,15 @@ struct RawOptions {
     bool sizeGiven = false;
     bool outGiven = false;
     bool threadsGiven = false;
+    std::string from;
+    std::vector<std::string> rows;
+    std::string split;
+    std::vector<std::string> join;
 };
 
-FractalKind KindFromName(const std::string& name) {
-    if (name == "julia") {
-        return FractalKind::Julia;
-    }
-    if (name == "julia2") {
-        return FractalKind::Julia2;
-    }
-    return FractalKind::Mandelbrot;
+// The parser has checked the name already.
+FractalKind KindNamed(const std::string& name) {
+    return KindFromName(name).value_or(FractalKind::Mandelbrot);
 }
 
 // Says what the option list cannot: the defaults of --view and --out, and
@@ -52,7 +53,7 @@ FractalKind KindFromName(const std::string& name) {
 std::string HelpFooter() {
     std::string text = "Default views (XMIN XMAX YMIN YMAX):";
     for (const char* name : {"mandelbrot", "julia", "julia2"}) {
-        const ViewBounds view = DefaultView(KindFromName(name));
+        const ViewBounds view = DefaultView(KindNamed(name));
         text += std::string("\n  ") + name;
         for (const Extended bound : {view.Xmin, view.Xmax, view.Ymin, view.Ymax}) {
             text += " " + FormatBound(bound, kSeparator);
@@ -60,6 +61,11 @@ std::string HelpFooter() {
     }
     return text +
            "\nWithout --out the picture is computed and timed but not written."
+           "\nWithout --from the options alone make the request; with it, the options"
+           " given override what the picture records."
+           "\nWithout --rows every row of the picture is rendered."
+           "\nWithout --split the picture is rendered rather than cut into bands."
+           "\nWithout --join the picture is rendered rather than joined from bands."
            "\nExit status: 0 done, 1 the render or the file failed,"
            " 2 the command line cannot be carried out.";
 }
@@ -105,8 +111,21 @@ GivenOptions AddOptions(CLI::App& app, RawOptions& raw) {
         ->type_name("X")
         ->expected(2)
         ->capture_default_str();
-    given.out = app.add_option("--out", raw.out, "Write the picture to FILE (.ppm or .jpg)")
+    given.out = app.add_option("--out", raw.out, "Write the picture to FILE (.ppm, .png or .jpg)")
                     ->type_name("FILE");
+    app.add_option("--from", raw.from,
+                   "Render the request recorded in PICTURE.png; other options override it")
+        ->type_name("PICTURE.png");
+    app.add_option("--rows", raw.rows, "Render only rows FIRST to FIRST + COUNT - 1")
+        ->type_name("N")
+        ->expected(2)
+        ->allow_extra_args(false);
+    app.add_option("--split", raw.split,
+                   "Print FIRST COUNT of each of N bands covering the picture, then stop")
+        ->type_name("N");
+    app.add_option("--join", raw.join, "Join band files (.png or .ppm) into the --out file")
+        ->type_name("BAND")
+        ->expected(1, -1);
     given.threads = app.add_option("--threads", raw.threads,
                                    "Threads to render on; 1 renders on this thread alone "
                                    "(default: all hardware threads)")
@@ -148,32 +167,76 @@ int32_t ThreadsFrom(const RawOptions& raw) {
     return threads;
 }
 
+// Which of the options that make up the request the command line gave;
+// with --from, the others come from the picture.
+struct RequestOptionsGiven {
+    bool kind = false;
+    bool view = false;
+    bool width = false;
+    bool height = false;
+    bool iterations = false;
+    bool factors = false;
+    bool constant = false;
+    bool rows = false;
+};
+
+RequestOptionsGiven RequestOptionsIn(const CLI::App& app) {
+    RequestOptionsGiven given;
+    given.kind = app.count("--kind") > 0;
+    given.view = app.count("--view") > 0;
+    given.width = app.count("--size") > 0 || app.count("--width") > 0;
+    given.height = app.count("--size") > 0 || app.count("--height") > 0;
+    given.iterations = app.count("--iterations") > 0;
+    given.factors = app.count("--factors") > 0;
+    given.constant = app.count("--c") > 0;
+    given.rows = app.count("--rows") > 0;
+    return given;
+}
+
 // Converts the texts in a fixed order, so the first bad one is reported.
-RenderJob Convert(const RawOptions& raw) {
+// An option that was not given takes the value `recorded` holds, when
+// there is one.
+RenderJob Convert(const RawOptions& raw, const RequestOptionsGiven& given,
+                  const std::optional<RecordedRequest>& recorded) {
+    const auto take = [&](bool option) { return option || !recorded; };
     RenderJob job;
     RenderRequest& request = job.request;
-    job.kindName = raw.kind;
-    request.kind = KindFromName(raw.kind);
+    request.kind = take(given.kind) ? KindNamed(raw.kind) : recorded->request.kind;
+    job.kindName = KindName(request.kind);
     request.EscapeLimit = EscapeLimitFor(request.kind);
-    if (raw.sizeGiven) {
-        request.width = IntegerOf("--size", raw.size);
-        request.height = request.width;
-    } else {
-        request.width = IntegerOf("--width", raw.width);
-        request.height = IntegerOf("--height", raw.height);
-    }
-    request.MaxIterations = IntegerOf("--iterations", raw.iterations);
-    request.factors = {IntegerOf("--factors", raw.factors[0]),
-                       IntegerOf("--factors", raw.factors[1]),
-                       IntegerOf("--factors", raw.factors[2])};
-    request.C_real = BoundOf("--c", raw.constant[0]);
-    request.C_imag = BoundOf("--c", raw.constant[1]);
-    ViewBounds bounds = DefaultView(request.kind);
+    const char* widthOption = raw.sizeGiven ? "--size" : "--width";
+    const char* heightOption = raw.sizeGiven ? "--size" : "--height";
+    request.width = take(given.width) ? IntegerOf(widthOption, raw.sizeGiven ? raw.size : raw.width)
+                                      : recorded->request.width;
+    request.height = take(given.height)
+                         ? IntegerOf(heightOption, raw.sizeGiven ? raw.size : raw.height)
+                         : recorded->request.height;
+    request.MaxIterations = take(given.iterations) ? IntegerOf("--iterations", raw.iterations)
+                                                   : recorded->request.MaxIterations;
+    request.factors = take(given.factors) ? ColorFactors{IntegerOf("--factors", raw.factors[0]),
+                                                         IntegerOf("--factors", raw.factors[1]),
+                                                         IntegerOf("--factors", raw.factors[2])}
+                                          : recorded->request.factors;
+    request.C_real =
+        take(given.constant) ? BoundOf("--c", raw.constant[0]) : recorded->request.C_real;
+    request.C_imag =
+        take(given.constant) ? BoundOf("--c", raw.constant[1]) : recorded->request.C_imag;
+    request.view = WithBounds(request.view, DefaultView(request.kind));
     if (!raw.view.empty()) {
-        bounds = {BoundOf("--view", raw.view[0]), BoundOf("--view", raw.view[1]),
-                  BoundOf("--view", raw.view[2]), BoundOf("--view", raw.view[3])};
+        request.view = WithBounds(request.view,
+                                  {BoundOf("--view", raw.view[0]), BoundOf("--view", raw.view[1]),
+                                   BoundOf("--view", raw.view[2]), BoundOf("--view", raw.view[3])});
+    } else if (recorded) {
+        request.view = recorded->request.view;
     }
-    request.view = WithBounds(request.view, bounds);
+    if (!raw.rows.empty()) {
+        job.rows = RowRange{IntegerOf("--rows", raw.rows[0]), IntegerOf("--rows", raw.rows[1])};
+    } else if (recorded && !given.rows) {
+        job.rows = recorded->rows;
+    }
+    if (!raw.split.empty()) {
+        job.split = IntegerOf("--split", raw.split);
+    }
     if (raw.outGiven) {
         job.outPath = raw.out;
     }
@@ -190,6 +253,9 @@ std::optional<PictureFormat> FormatOf(const std::string& path) {
     if (path.ends_with(".jpg")) {
         return PictureFormat::Jpeg;
     }
+    if (path.ends_with(".png")) {
+        return PictureFormat::Png;
+    }
     return std::nullopt;
 }
 
@@ -198,10 +264,13 @@ std::optional<PictureFormat> FormatOf(const std::string& path) {
 // library's limit; such a run is refused before the render, rather than
 // leaving an unreadable file or failing after all the work.
 std::string WhyFileCannotHold(const RenderJob& job) {
+    const RenderRequest& request = job.request;
+    if (job.outFormat == PictureFormat::Png && (request.width <= 0 || request.height <= 0)) {
+        return "a PNG picture needs at least one pixel";
+    }
     if (job.outFormat != PictureFormat::Jpeg) {
         return {};
     }
-    const RenderRequest& request = job.request;
     if (request.width <= 0 || request.height <= 0) {
         return "a JPEG picture needs at least one pixel";
     }
@@ -240,11 +309,12 @@ std::string Unmarked(std::string text) {
 }
 
 void Unmark(RawOptions& raw) {
-    for (std::string* text :
-         {&raw.kind, &raw.size, &raw.width, &raw.height, &raw.iterations, &raw.out, &raw.threads}) {
+    for (std::string* text : {&raw.kind, &raw.size, &raw.width, &raw.height, &raw.iterations,
+                              &raw.out, &raw.threads, &raw.from, &raw.split}) {
         *text = Unmarked(*text);
     }
-    for (std::vector<std::string>* list : {&raw.view, &raw.factors, &raw.constant}) {
+    for (std::vector<std::string>* list :
+         {&raw.view, &raw.factors, &raw.constant, &raw.rows, &raw.join}) {
         for (std::string& text : *list) {
             text = Unmarked(text);
         }
@@ -260,6 +330,59 @@ CommandLineResult Refuse(const std::string& message) {
 
 std::string CannotWrite(const std::string& path, const std::string& why) {
     return "--out: cannot write '" + path + "': " + why;
+}
+
+// The request a picture of this program records, for --from.
+RecordedRequest RecordedIn(const std::string& path) {
+    try {
+        return RequestFromTexts(OpenPicture(path)->texts());
+    } catch (const Failure& failure) {
+        throw Failure(FailureKind::Conversion,
+                      "--from: " + path + ": " + std::string(failure.what()));
+    }
+}
+
+// What is wrong with the job's --rows or --split, or nothing.
+std::string RowsProblem(const RenderJob& job) {
+    const int32_t height = job.request.height;
+    if (job.split && (*job.split < 1 || *job.split > std::max(height, 1))) {
+        return "--split: give 1 to " + std::to_string(std::max(height, 1)) +
+               " bands for a picture " + std::to_string(height) + " rows high";
+    }
+    if (!job.rows) {
+        return {};
+    }
+    const RowRange rows = *job.rows;
+    if (rows.count < 1 || rows.first < 0 || rows.first > height - rows.count) {
+        return "--rows: " + std::to_string(rows.first) + " " + std::to_string(rows.count) +
+               " is not a band of rows within the picture's 0 to " + std::to_string(height - 1);
+    }
+    if (job.outPath && job.outFormat == PictureFormat::Jpeg) {
+        return "--rows: a band is written as .png or .ppm, so that it can be joined without loss";
+    }
+    return {};
+}
+
+// --join takes the band files and --out, and nothing about the request:
+// the bands carry it.
+CommandLineResult JoinJob(const CLI::App& app, const RawOptions& raw,
+                          const std::optional<PictureFormat>& format) {
+    for (const char* option : {"--kind", "--view", "--size", "--width", "--height", "--iterations",
+                               "--factors", "--c", "--from", "--rows", "--split"}) {
+        if (app.count(option) > 0) {
+            return Refuse(std::string("--join: ") + option +
+                          " cannot be given: the bands carry their request");
+        }
+    }
+    if (!raw.outGiven) {
+        return Refuse("--join: give --out FILE for the joined picture");
+    }
+    CommandLineResult result;
+    result.job = RenderJob{};
+    result.job->joinPaths = raw.join;
+    result.job->outPath = raw.out;
+    result.job->outFormat = *format;
+    return result;
 }
 
 }  // namespace
@@ -307,16 +430,26 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         return Refuse("--out: an empty text is not a file name");
     }
     if (raw.outGiven && !format) {
-        return Refuse(CannotWrite(raw.out, "the file name must end in .ppm or .jpg"));
+        return Refuse(CannotWrite(raw.out, "the file name must end in .ppm, .png or .jpg"));
+    }
+    if (!raw.join.empty()) {
+        return JoinJob(app, raw, format);
     }
     try {
-        result.job = Convert(raw);
+        std::optional<RecordedRequest> recorded;
+        if (app.count("--from") > 0) {
+            recorded = RecordedIn(raw.from);
+        }
+        result.job = Convert(raw, RequestOptionsIn(app), recorded);
     } catch (const Failure& failure) {
         return Refuse(failure.what());
     }
     result.job->outFormat = format.value_or(PictureFormat::Ppm);
     if (const std::string why = WhyFileCannotHold(*result.job); !why.empty()) {
         return Refuse(CannotWrite(raw.out, why));
+    }
+    if (const std::string problem = RowsProblem(*result.job); !problem.empty()) {
+        return Refuse(problem);
     }
     return result;
 }

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "engine/render_sweep.h"
+#include "imagefile/picture_stream.h"
 
 namespace fractal {
-
-// The picture file format, chosen by the ending of the file name.
-enum class PictureFormat { Ppm, Jpeg };
 
 // What fractal-render was asked to do, converted and ready to sweep.
 struct RenderJob {
@@ -20,6 +18,12 @@ struct RenderJob {
     std::optional<std::string> outPath;
     PictureFormat outFormat = PictureFormat::Ppm;
     int32_t threads = 1;  // 1 or more; 1 renders on the calling thread alone
+    // Only these rows of the picture the request describes (--rows).
+    std::optional<RowRange> rows;
+    // --split N: print the rows of N bands instead of rendering.
+    std::optional<int32_t> split;
+    // --join: the band files to join into outPath instead of rendering.
+    std::vector<std::string> joinPaths;
 };
 
 // Outcome of reading the command line: either a job, or text to print and

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/bands.h"
 #include "cli/command_line.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
@@ -19,14 +20,6 @@
 namespace {
 
 using fractal::RenderJob;
-
-void WritePicture(const RenderJob& job, const fractal::PixelGrid& grid) {
-    if (job.outFormat == fractal::PictureFormat::Jpeg) {
-        fractal::WriteJpegFile(*job.outPath, fractal::RgbPictureFromGrid(grid));
-    } else {
-        fractal::ReplaceFileContents(*job.outPath, fractal::EncodePpm(grid));
-    }
-}
 
 // The failure as this program words it. Every allocation failure reads the
 // same here, whichever part ran out; a file failure adds the system's
@@ -42,9 +35,9 @@ std::string MessageOf(const fractal::Failure& failure) {
     return failure.what();
 }
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = fractal::kExitFailure) {
     std::fputs(fractal::ErrorLines(message).c_str(), stderr);
-    return fractal::kExitFailure;
+    return status;
 }
 
 // Standard output is the program's answer (the help, the version, the
@@ -58,18 +51,31 @@ int OutputFailed() {
     return Fail("standard output: " + std::error_code(errno, std::generic_category()).message());
 }
 
-int Run(const RenderJob& job) {
-    const auto start = std::chrono::steady_clock::now();
-    fractal::RenderRequest request = job.request;
-    request.view = fractal::DeriveSpans(request.view);
-    const fractal::PixelGrid grid = fractal::RenderSweep(request, job.threads);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (job.outPath) {
-        WritePicture(job, grid);
+// --split: the rows of each band, one band a line, as --rows takes them.
+int PrintSplit(const RenderJob& job) {
+    const fractal::RowRange rows = job.rows.value_or(fractal::RowRange{0, job.request.height});
+    std::string lines;
+    for (const fractal::RowRange band : fractal::SplitRows(rows, *job.split)) {
+        lines += std::to_string(band.first) + " " + std::to_string(band.count) + "\n";
     }
+    return Print(lines) ? 0 : OutputFailed();
+}
+
+int Run(const RenderJob& job) {
+    if (job.split) {
+        return PrintSplit(job);
+    }
+    if (!job.joinPaths.empty()) {
+        fractal::JoinBands(job.joinPaths, *job.outPath, job.outFormat,
+                           fractal::BandRowsFor(job.request.width));
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    fractal::RenderInBands(job, fractal::BandRowsFor(job.request.width));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    const std::string status = std::to_string(request.width) + "x" +
-                               std::to_string(request.height) + " " + job.kindName + " " +
+    const std::string status = std::to_string(job.request.width) + "x" +
+                               std::to_string(job.request.height) + " " + job.kindName + " " +
                                std::to_string(ms) + " ms\n";
     return Print(status) ? 0 : OutputFailed();
 }
@@ -93,7 +99,11 @@ int main(int argc, char** argv) {
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const fractal::Failure& failure) {
-        return Fail(MessageOf(failure));
+        // A band to join that is not fit to be joined is an input that
+        // cannot be carried out, like a bad option.
+        return Fail(MessageOf(failure), failure.kind() == fractal::FailureKind::FileRead
+                                            ? fractal::kExitUsage
+                                            : fractal::kExitFailure);
     } catch (const std::bad_alloc&) {
         return Fail(fractal::OutOfSystemResources().what());
     } catch (const std::exception& other) {

@@ -16,6 +16,8 @@ enum class FailureKind {
     FileCreate,
     FileWrite,
     Jpeg,
+    Png,       // the PNG library refused to write a picture
+    FileRead,  // a picture file to read is missing, damaged or not one of ours
 };
 
 // A failure the user is told about. what() is the exact text to show.

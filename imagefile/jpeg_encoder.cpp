@@ -6,6 +6,7 @@
 #include "engine/failure.h"
 #include "imagefile/jpeg_error_trap.h"
 #include "imagefile/jpeg_memory_destination.h"
+#include "imagefile/jpeg_settings.h"
 
 // Message codes; needs jpeglib.h first.
 #include <jerror.h>
@@ -13,8 +14,6 @@
 namespace fractal {
 
 namespace {
-
-constexpr int kQuality = 90;
 
 static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION);
 
@@ -40,14 +39,7 @@ bool Compress(jpeg_compress_struct& cinfo, JpegErrorTrap& trap, JpegMemoryDestin
     }
     jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     AttachJpegMemoryDestination(cinfo, destination, bytes);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = static_cast<int>(kRgbBytesPerPixel);
-    cinfo.in_color_space = JCS_RGB;
-    // The defaults for RGB input are exactly the file's settings; force
-    // baseline keeps every quantization entry within 8 bits.
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    ApplyJpegSettings(cinfo, picture.width, picture.height);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         // The library reads the row and never writes to it.

@@ -7,9 +7,13 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# libpng-dev: fractal-render's PNG files. libpng rather than libspng: it is
+# the reference library, which Qt already brings onto every system that
+# runs the viewer, it writes and reads a row at a time (posters never held
+# whole) and has the limits a reader of untrusted files needs.
 BUILD_PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev libjpeg-dev libcli11-dev
+    qt6-base-dev libjpeg-dev libpng-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
     librsvg2-bin
@@ -27,17 +31,18 @@ PACKAGE_PACKAGES=(
 # tests compare the viewer's files with. groff-base and mandoc check the man
 # pages (mandoc's lint is the stricter); desktop-file-utils the launcher,
 # appstream the software-centre entry, lintian the Debian package, as a
-# distribution checks them.
+# distribution checks them. parallel: GNU parallel, which scripts/render-farm
+# runs the bands on, tested with local workers.
 TEST_PACKAGES=(
-    xvfb xdotool x11-apps libjpeg-turbo-progs
+    xvfb xdotool x11-apps libjpeg-turbo-progs parallel
     desktop-file-utils appstream groff-base mandoc lintian "${PACKAGE_PACKAGES[@]}"
 )
 
 # libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer
 # that turns sanitizer stack traces into file and line; the JPEG target needs
-# the JPEG library.
+# the JPEG library, the picture reader's target the PNG library.
 FUZZ_PACKAGES=(
-    cmake ninja-build clang libclang-rt-14-dev llvm libjpeg-dev
+    cmake ninja-build clang libclang-rt-14-dev llvm libjpeg-dev libpng-dev
 )
 
 # clang-tidy and clang-format of the same release as the fuzzing clang.

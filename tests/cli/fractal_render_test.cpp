@@ -9,13 +9,19 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
+#include "cli/bands.h"
 #include "engine/default_request.h"
 #include "engine/render_sweep.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_reader.h"
+#include "imagefile/picture_stream.h"
 #include "imagefile/ppm_encoder.h"
+#include "imagefile/request_texts.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/test_pictures.h"
 #include "tests/support/shell.h"
@@ -113,7 +119,10 @@ TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
         {"--view 0 1e3000 0 1", "keep.ppm", 1, "Floating point overflow\n"},
         {"--view 0 1e5000 0 1", "keep.ppm", 2,
          "--view: '1e5000' is not a valid floating point value\n"},
-        {"--size 100000", "keep.ppm", 1, "Out of system resources\n"},
+        // One row of this picture is beyond what the program holds at once.
+        {"--width 2147483647 --height 1", "keep.ppm", 1, "Out of system resources\n"},
+        {"--width 2147483647 --height 1", "keep.png", 1, "Out of system resources\n"},
+        {"--view 0 1e3000 0 1", "keep.png", 1, "Floating point overflow\n"},
         {"--size ''", "keep.ppm", 2, "--size: '' is not a valid integer value\n"},
         {"--view 0 1e3000 0 1", "keep.jpg", 1, "Floating point overflow\n"},
         {"--size 0", "keep.jpg", 2,
@@ -138,8 +147,8 @@ TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
         EXPECT_EQ(run.out, message) << c.args;
         EXPECT_EQ(ReadFile(out), "previous picture") << c.args;
     }
-    // No temporary is left beside either file.
-    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"keep.ppm", "keep.jpg"}));
+    // No temporary is left beside any of the files.
+    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"keep.ppm", "keep.png", "keep.jpg"}));
 }
 
 TEST_F(FractalRender, FileFailuresGiveTheSystemsReason) {
@@ -233,6 +242,197 @@ TEST_F(FractalRender, ALinkedFileIsReplacedAndKeepsItsMode) {
     EXPECT_EQ(ReadFile(real).substr(0, 10), "P6\n3 3\n255");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// The PNG of a whole grid, made in memory in one band, with the request's
+// texts as fractal-render writes them.
+std::vector<uint8_t> WholePng(const RenderRequest& request) {
+    std::vector<uint8_t> bytes;
+    const RgbPicture picture = RgbPictureFromGrid(RenderSweep(request, 1));
+    const auto encoder = MakePictureEncoder(
+        PictureFormat::Png,
+        [&](std::span<const uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        },
+        request.width, request.height, RequestTexts({request, std::nullopt, SoftwareName()}));
+    encoder->WriteRows(picture);
+    encoder->Finish();
+    return bytes;
+}
+
+TEST_F(FractalRender, BandedFilesAreTheBytesOfTheWholeRenderInEveryFormat) {
+    // 600 rows of 300 are three bands of at most 256 rows.
+    const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 300, 600, 30);
+    const PixelGrid whole = RenderSweep(req, 1);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"whole.ppm", EncodePpm(whole)},
+        {"whole.jpg", EncodeJpeg(RgbPictureFromGrid(whole))},
+        {"whole.png", WholePng(req)},
+    };
+    ASSERT_EQ(BandRowsFor(300), 256);
+    for (const auto& [name, expected] : files) {
+        const ProcessResult run =
+            RunRender("--width 300 --height 600 --iterations 30 --out " + (dir_ / name).string());
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Bytes(ReadFile(dir_ / name)), expected) << name;
+    }
+}
+
+TEST_F(FractalRender, AnyBandHeightWritesTheSameFile) {
+    RenderJob job;
+    job.request = DefaultRequest(FractalKind::Julia, 23, 31, 40);
+    job.kindName = "julia";
+    job.threads = 2;
+    for (const PictureFormat format :
+         {PictureFormat::Ppm, PictureFormat::Png, PictureFormat::Jpeg}) {
+        job.outFormat = format;
+        job.outPath = (dir_ / "whole").string();
+        RenderInBands(job, 31);
+        const std::string whole = ReadFile(*job.outPath);
+        for (const int32_t rows : {1, 7, 16}) {
+            job.outPath = (dir_ / ("band" + std::to_string(rows))).string();
+            RenderInBands(job, rows);
+            EXPECT_EQ(ReadFile(*job.outPath), whole) << rows << " rows a band";
+        }
+    }
+}
+
+TEST_F(FractalRender, FromAPngGivesTheSamePngAndTakesOverrides) {
+    const fs::path first = dir_ / "first.png";
+    const fs::path again = dir_ / "again.png";
+    // Bounds that 15 digits do not give back, a subnormal and minus zero.
+    const std::string request =
+        "--kind julia --view -0.6666666666666666666 1e-4940 -0 0.30000000000000000001 "
+        "--c -0.123456789012345678 0.75 --iterations 77 --factors 3 -7 300 --width 40 --height 30";
+    ASSERT_EQ(RunRender(request + " --out " + first.string()).status, 0);
+    const ProcessResult run = RunRender("--from " + first.string() + " --out " + again.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, 12), "40x30 julia ");
+    EXPECT_EQ(ReadFile(again), ReadFile(first));
+
+    const fs::path larger = dir_ / "larger.png";
+    ASSERT_EQ(RunRender("--from " + first.string() + " --size 64 --out " + larger.string()).status,
+              0);
+    const RecordedRequest wide = RequestFromTexts(OpenPicture(larger.string())->texts());
+    const RecordedRequest old = RequestFromTexts(OpenPicture(first.string())->texts());
+    EXPECT_EQ(wide.request.width, 64);
+    EXPECT_EQ(wide.request.height, 64);
+    EXPECT_EQ(RequestTexts({wide.request, {}, ""})[1], RequestTexts({old.request, {}, ""})[1])
+        << "the view is the recorded one";
+    EXPECT_EQ(wide.request.MaxIterations, 77);
+}
+
+TEST_F(FractalRender, FromAFileThatRecordsNoRequestIsRefused) {
+    const fs::path ppm = dir_ / "plain.ppm";
+    ASSERT_EQ(RunRender("--size 4 --out " + ppm.string()).status, 0);
+    const fs::path png = dir_ / "cut.png";
+    ASSERT_EQ(RunRender("--size 4 --out " + png.string()).status, 0);
+    std::string text = ReadFile(png);
+    const size_t at = text.find("fractal-xmin");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 13, 4, "-2,3");  // same length; the chunk's CRC now fails
+    std::ofstream(png, std::ios::binary) << text;
+    const struct {
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {ppm, "fractal-render: --from: " + ppm.string() + ": fractal-kind: the text is missing\n"},
+        {png, "fractal-render: --from: " + png.string() + ": is damaged"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run =
+            RunRender("--from " + c.path.string() + " --out " + (dir_ / "x.png").string());
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_EQ(run.out.substr(0, c.message.size()), c.message);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// Renders the bands that --split gives as files `stem`<first>.<ending>.
+std::vector<std::string> RenderBands(const std::string& request, int bands, const fs::path& stem,
+                                     const std::string& ending) {
+    const ProcessResult split = RunRender(request + " --split " + std::to_string(bands));
+    std::istringstream lines(split.out);
+    std::vector<std::string> paths;
+    int32_t first = 0;
+    int32_t count = 0;
+    while (lines >> first >> count) {
+        paths.push_back(stem.string() + std::to_string(first) + ending);
+        const ProcessResult run = RunRender(request + " --rows " + std::to_string(first) + " " +
+                                            std::to_string(count) + " --out " + paths.back());
+        EXPECT_EQ(run.status, 0) << run.out;
+    }
+    EXPECT_EQ(paths.size(), static_cast<size_t>(bands)) << split.out;
+    return paths;
+}
+
+std::string Words(const std::vector<std::string>& paths) {
+    std::string words;
+    for (const std::string& path : paths) {
+        words += " " + path;
+    }
+    return words;
+}
+
+TEST_F(FractalRender, JoinedBandsAreTheWholeRenderInEveryFormat) {
+    const std::string request = "--kind julia2 --width 37 --height 50 --iterations 40";
+    std::vector<std::string> bands = RenderBands(request, 3, dir_ / "p", ".png");
+    const std::vector<std::string> ppm = RenderBands(request, 2, dir_ / "q", ".ppm");
+    for (const char* name : {"whole.ppm", "whole.png", "whole.jpg"}) {
+        ASSERT_EQ(RunRender(request + " --out " + (dir_ / name).string()).status, 0);
+        for (const auto& set : {bands, ppm}) {
+            // Out of order on purpose: the bands say where they go.
+            std::vector<std::string> reversed(set.rbegin(), set.rend());
+            const fs::path joined = dir_ / (std::string("joined-") + name);
+            const ProcessResult run =
+                RunRender("--join" + Words(reversed) + " --out " + joined.string());
+            ASSERT_EQ(run.status, 0) << run.out;
+            EXPECT_EQ(ReadFile(joined), ReadFile(dir_ / name)) << name << Words(set);
+        }
+    }
+}
+
+TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
+    const std::string request = "--width 20 --height 30 --iterations 20";
+    const std::vector<std::string> bands = RenderBands(request, 3, dir_ / "b", ".png");
+    const fs::path wide = dir_ / "wide.png";
+    const fs::path other = dir_ / "other.png";
+    const fs::path plain = dir_ / "plain.ppm";
+    ASSERT_EQ(RunRender(request + " --rows 0 15 --out " + wide.string()).status, 0);
+    ASSERT_EQ(
+        RunRender("--width 20 --height 30 --iterations 21 --rows 20 10 --out " + other.string())
+            .status,
+        0);
+    ASSERT_EQ(RunRender("--size 3 --out " + plain.string()).status, 0);
+    const struct {
+        std::vector<std::string> paths;
+        std::string message;
+    } cases[] = {
+        {{bands[0], bands[2]}, "fractal-render: --join: rows 10 to 19 are in no band\n"},
+        {{bands[0], bands[1]}, "fractal-render: --join: rows 20 to 29 are in no band\n"},
+        {{bands[0], bands[1], bands[2], wide.string()},
+         "fractal-render: --join: rows 0 to 9 are in both " + bands[0] + " and " + wide.string() +
+             "\n"},
+        {{wide.string(), bands[1], bands[2]},
+         "fractal-render: --join: rows 10 to 14 are in both " + wide.string() + " and " + bands[1] +
+             "\n"},
+        {{bands[0], bands[1], other.string()},
+         "fractal-render: --join: " + other.string() + " is a band of another picture than " +
+             bands[0] + "\n"},
+        {{bands[0], plain.string()},
+         "fractal-render: --join: " + plain.string() + ": fractal-kind: the text is missing\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = dir_ / "joined.png";
+        const ProcessResult run = RunRender("--join" + Words(c.paths) + " --out " + out.string());
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.out, c.message);
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/bands.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/failure.h"
+#include "generated/fractal_version.h"
+#include "imagefile/grid_picture.h"
+#include "imagefile/picture_reader.h"
+#include "imagefile/request_texts.h"
+
+namespace fractal {
+
+namespace {
+
+constexpr int32_t kBandRowsMax = 256;
+constexpr int64_t kBandCellsMax = int64_t{1} << 22;
+
+// The texts a file carries: a band's must identify its request and its
+// rows in both lossless formats, a whole PNG its request; a whole PPM stays
+// the plain file it has always been, and JPEG has no place for them.
+std::vector<PictureText> TextsFor(const RecordedRequest& recorded, PictureFormat format) {
+    if (format == PictureFormat::Png || (format == PictureFormat::Ppm && recorded.rows)) {
+        return RequestTexts(recorded);
+    }
+    return {};
+}
+
+Failure Refused(const std::string& message) {
+    return {FailureKind::FileRead, "--join: " + message};
+}
+
+// One band file, as its texts describe it.
+struct BandFile {
+    std::string path;
+    RecordedRequest recorded;
+    RowRange rows;
+};
+
+BandFile BandIn(const std::string& path) {
+    BandFile band;
+    band.path = path;
+    std::unique_ptr<PictureReader> reader;
+    try {
+        reader = OpenPicture(path);
+        band.recorded = RequestFromTexts(reader->texts());
+    } catch (const Failure& failure) {
+        throw Refused(path + ": " + failure.what());
+    }
+    const RenderRequest& r = band.recorded.request;
+    band.rows = band.recorded.rows.value_or(RowRange{0, r.height});
+    if (band.rows.count < 1 || band.rows.first < 0 ||
+        band.rows.first > r.height - band.rows.count) {
+        throw Refused(path + ": its rows are not within its picture");
+    }
+    if (reader->width() != r.width || reader->height() != band.rows.count) {
+        throw Refused(path + ": its pixels are not the size its texts give");
+    }
+    return band;
+}
+
+std::string RowsText(int32_t first, int32_t last) {
+    return first == last ? "row " + std::to_string(first)
+                         : "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The bands, sorted from the top, must all be of the first one's request
+// and cover each row of its picture exactly once.
+void CheckBands(std::vector<BandFile>& bands) {
+    RecordedRequest whole = bands.front().recorded;
+    whole.rows.reset();
+    const std::vector<PictureText> request = RequestTexts(whole);
+    for (const BandFile& band : bands) {
+        RecordedRequest own = band.recorded;
+        own.rows.reset();
+        if (RequestTexts(own) != request) {
+            throw Refused(band.path + " is a band of another picture than " + bands.front().path);
+        }
+    }
+    std::stable_sort(bands.begin(), bands.end(), [](const BandFile& a, const BandFile& b) {
+        return a.rows.first < b.rows.first;
+    });
+    int32_t next = 0;
+    const BandFile* previous = nullptr;
+    for (const BandFile& band : bands) {
+        if (band.rows.first < next) {
+            throw Refused(
+                RowsText(band.rows.first, std::min(next, band.rows.first + band.rows.count) - 1) +
+                " are in both " + previous->path + " and " + band.path);
+        }
+        if (band.rows.first > next) {
+            throw Refused(RowsText(next, band.rows.first - 1) + " are in no band");
+        }
+        next = band.rows.first + band.rows.count;
+        previous = &band;
+    }
+    if (next < whole.request.height) {
+        throw Refused(RowsText(next, whole.request.height - 1) + " are in no band");
+    }
+}
+
+void CopyRows(const BandFile& band, PictureFile& file, int32_t bandRows) {
+    try {
+        const std::unique_ptr<PictureReader> reader = OpenPicture(band.path);
+        for (int32_t done = 0; done < band.rows.count; done += bandRows) {
+            file.WriteRows(reader->ReadRows(bandRows));
+        }
+        reader->Finish();
+    } catch (const Failure& failure) {
+        if (failure.kind() != FailureKind::FileRead) {
+            throw;
+        }
+        throw Refused(band.path + ": " + failure.what());
+    }
+}
+
+}  // namespace
+
+int32_t BandRowsFor(int32_t width) {
+    const int64_t fit = kBandCellsMax / std::max<int64_t>(width, 1);
+    return static_cast<int32_t>(std::clamp<int64_t>(fit, 1, kBandRowsMax));
+}
+
+std::vector<RowRange> SplitRows(RowRange rows, int32_t bands) {
+    std::vector<RowRange> split;
+    int32_t first = rows.first;
+    for (int32_t i = 1; i <= bands; ++i) {
+        const auto end = static_cast<int32_t>(rows.first + int64_t{rows.count} * i / bands);
+        split.push_back({first, end - first});
+        first = end;
+    }
+    return split;
+}
+
+std::string SoftwareName() {
+    return "fractal-render " + std::string(kProjectVersion);
+}
+
+void RenderInBands(const RenderJob& job, int32_t bandRows) {
+    RenderRequest request = job.request;
+    request.view = DeriveSpans(request.view);
+    const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
+    std::optional<PictureFile> file;
+    if (job.outPath) {
+        const RecordedRequest recorded{job.request, job.rows, SoftwareName()};
+        file.emplace(*job.outPath, job.outFormat, request.width, rows.count,
+                     TextsFor(recorded, job.outFormat));
+    }
+    for (int32_t first = rows.first; first < rows.first + rows.count; first += bandRows) {
+        const RowRange band{first, std::min(bandRows, rows.first + rows.count - first)};
+        const PixelGrid grid = RenderRows(request, band, job.threads);
+        if (file) {
+            file->WriteRows(RgbPictureFromGrid(grid));
+        }
+    }
+    if (file) {
+        file->Commit();
+    }
+}
+
+void JoinBands(const std::vector<std::string>& paths, const std::string& out, PictureFormat format,
+               int32_t bandRows) {
+    std::vector<BandFile> bands;
+    for (const std::string& path : paths) {
+        bands.push_back(BandIn(path));
+    }
+    CheckBands(bands);
+    RecordedRequest whole = bands.front().recorded;
+    whole.rows.reset();
+    PictureFile file(out, format, whole.request.width, whole.request.height,
+                     TextsFor(whole, format));
+    for (const BandFile& band : bands) {
+        CopyRows(band, file, bandRows);
+    }
+    file.Commit();
+}
+
+}  // namespace fractal

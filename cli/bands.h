@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+
+namespace fractal {
+
+// Rows rendered and written at a time: at most 256, fewer for pictures so
+// wide that 256 rows would hold more than 2^22 cells, at least 1. The
+// memory of a render is bounded by this band, whatever the picture's height.
+int32_t BandRowsFor(int32_t width);
+
+// `rows` cut into `bands` consecutive bands whose counts differ by at most
+// one, in order from the top; bands must be 1 to rows.count.
+std::vector<RowRange> SplitRows(RowRange rows, int32_t bands);
+
+// What fractal-render writes into its files as the program that made them.
+std::string SoftwareName();
+
+// Renders the job's rows (all of them without --rows) `bandRows` at a time
+// and, with an output file, writes each band as soon as it is done; the file
+// replaces an existing one only once its last row is written. A band (with
+// --rows) carries its request as texts in PNG and PPM; a whole picture in
+// PNG only. Throws the sweep's, the encoder's and the file's failures.
+void RenderInBands(const RenderJob& job, int32_t bandRows);
+
+// Joins the band files `paths` (PNG or PPM, any order) into one picture in
+// `out`, streaming `bandRows` rows at a time; the same bytes as the whole
+// render. Refuses, with FailureKind::FileRead before anything is written,
+// bands of different requests, rows covered twice or not at all, and files
+// that are not bands of this program.
+void JoinBands(const std::vector<std::string>& paths, const std::string& out, PictureFormat format,
+               int32_t bandRows);
+
+}  // namespace fractal

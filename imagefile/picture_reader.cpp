@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imagefile/picture_reader.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <limits>
+
+#include "engine/failure.h"
+
+namespace fractal {
+
+namespace {
+
+Failure Unreadable(const std::string& problem) {
+    return {FailureKind::FileRead, problem};
+}
+
+// Rows of a picture held at once are limited by what fits in memory; the
+// row itself must be something a size_t can count.
+size_t RowBytesOf(int32_t width) {
+    return static_cast<size_t>(width) * kRgbBytesPerPixel;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// ---- PNG ----------------------------------------------------------------
+
+// Text chunks and other ancillary chunks are small in our files; these
+// bounds keep a hostile file from making the library allocate or keep more.
+constexpr png_alloc_size_t kChunkBytesMax = png_alloc_size_t{1} << 20;
+constexpr png_uint_32 kChunksMax = 1000;
+
+// As in the writer, libpng's fatal errors longjmp back to Guarded(), and
+// only then become an exception.
+class PngReader final : public PictureReader {
+  public:
+    explicit PngReader(FileHandle file) : file_(std::move(file)) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+        if (png_ == nullptr) {
+            throw OutOfMemory();
+        }
+        try {
+            Start();
+        } catch (...) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+            throw;
+        }
+    }
+
+    ~PngReader() override { png_destroy_read_struct(&png_, &info_, nullptr); }
+
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    RgbPicture ReadRows(int32_t count) override {
+        RequireRgb();
+        RgbPicture band;
+        band.width = width_;
+        band.height = std::max(0, std::min(count, height_ - rowsRead_));
+        band.samples.resize(RowBytesOf(width_) * static_cast<size_t>(band.height));
+        uint8_t* rows = band.samples.data();
+        const size_t rowBytes = RowBytesOf(width_);
+        Guarded([&] {
+            for (int32_t row = 0; row < band.height; ++row) {
+                png_read_row(png_, rows + static_cast<size_t>(row) * rowBytes, nullptr);
+            }
+        });
+        rowsRead_ += band.height;
+        return band;
+    }
+
+    void Finish() override {
+        if (rowsRead_ != height_) {
+            throw std::logic_error("PNG reading finished before its last row");
+        }
+        Guarded([&] { png_read_end(png_, nullptr); });
+    }
+
+  private:
+    void Start() {
+        std::array<png_byte, 8> signature{};
+        if (std::fread(signature.data(), 1, signature.size(), file_.get()) != signature.size() ||
+            png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
+            throw Unreadable("is not a PNG or PPM picture");
+        }
+        Guarded([&] {
+            info_ = png_create_info_struct(png_);
+            if (info_ == nullptr) {
+                png_error(png_, "out of memory");
+            }
+            png_init_io(png_, file_.get());
+            png_set_sig_bytes(png_, static_cast<int>(signature.size()));
+            png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+            png_set_chunk_malloc_max(png_, kChunkBytesMax);
+            png_set_chunk_cache_max(png_, kChunksMax);
+            // A damaged text chunk must not pass for a missing one.
+            png_set_crc_action(png_, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+            png_read_info(png_, info_);
+        });
+        width_ = static_cast<int32_t>(png_get_image_width(png_, info_));
+        height_ = static_cast<int32_t>(png_get_image_height(png_, info_));
+        ReadTexts();
+    }
+
+    void ReadTexts() {
+        png_textp chunks = nullptr;
+        int count = 0;
+        png_get_text(png_, info_, &chunks, &count);
+        for (int i = 0; i < count; ++i) {
+            const png_text& chunk = chunks[i];
+            texts_.push_back({chunk.key == nullptr ? "" : chunk.key,
+                              chunk.text == nullptr ? "" : std::string(chunk.text)});
+        }
+    }
+
+    void RequireRgb() const {
+        if (png_get_bit_depth(png_, info_) != 8 ||
+            png_get_color_type(png_, info_) != PNG_COLOR_TYPE_RGB ||
+            png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE) {
+            throw Unreadable("is not an 8-bit RGB picture without interlacing");
+        }
+    }
+
+    template <typename Call>
+    void Guarded(const Call& call) {
+        if (setjmp(png_jmpbuf(png_)) != 0) {
+            throw Unreadable("is damaged: " + message_);
+        }
+        call();
+    }
+
+    static void OnError(png_structp png, png_const_charp message) {
+        auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
+        try {
+            reader->message_ = message;
+        } catch (...) {
+            reader->message_.clear();
+        }
+        png_longjmp(png, 1);
+    }
+
+    static void OnWarning(png_structp, png_const_charp) {}
+
+    FileHandle file_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    int32_t rowsRead_ = 0;
+    std::string message_;
+};
+
+// ---- PPM ----------------------------------------------------------------
+
+// A header longer than this is not one of ours.
+constexpr size_t kPpmHeaderMax = size_t{64} * 1024;
+
+class PpmReader final : public PictureReader {
+  public:
+    explicit PpmReader(FileHandle file) : file_(std::move(file)) {
+        Expect('P');
+        Expect('6');
+        width_ = Number();
+        height_ = Number();
+        if (Number() != 255) {
+            throw Unreadable("is not a PPM picture with maximum value 255");
+        }
+        // Exactly one blank ends the header.
+        const int blank = Next();
+        if (blank != ' ' && blank != '\n' && blank != '\t' && blank != '\r') {
+            throw Unreadable("is damaged: its header does not end in a blank");
+        }
+    }
+
+    RgbPicture ReadRows(int32_t count) override {
+        RgbPicture band;
+        band.width = width_;
+        band.height = std::max(0, std::min(count, height_ - rowsRead_));
+        band.samples.resize(RowBytesOf(width_) * static_cast<size_t>(band.height));
+        if (std::fread(band.samples.data(), 1, band.samples.size(), file_.get()) !=
+            band.samples.size()) {
+            throw Unreadable("ends before its last row");
+        }
+        rowsRead_ += band.height;
+        return band;
+    }
+
+    void Finish() override {
+        if (std::fgetc(file_.get()) != EOF) {
+            throw Unreadable("is damaged: it goes on after its last row");
+        }
+    }
+
+  private:
+    int Next() {
+        if (++headerBytes_ > kPpmHeaderMax) {
+            throw Unreadable("is damaged: its header does not end");
+        }
+        return std::fgetc(file_.get());
+    }
+
+    void Expect(char wanted) {
+        if (Next() != wanted) {
+            throw Unreadable("is not a PNG or PPM picture");
+        }
+    }
+
+    // Blanks and comment lines before a decimal number; a comment
+    // "# key value" is kept as a text.
+    int32_t Number() {
+        int c = Next();
+        while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '#') {
+            if (c == '#') {
+                Comment();
+            }
+            c = Next();
+        }
+        int64_t value = 0;
+        bool any = false;
+        while (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (value > std::numeric_limits<int32_t>::max()) {
+                throw Unreadable("is damaged: a side of its header is too large");
+            }
+            any = true;
+            c = Next();
+        }
+        if (!any || (c != ' ' && c != '\n' && c != '\t' && c != '\r')) {
+            throw Unreadable("is damaged: its header is not a PPM header");
+        }
+        std::ungetc(c, file_.get());
+        --headerBytes_;
+        return static_cast<int32_t>(value);
+    }
+
+    void Comment() {
+        std::string line;
+        for (int c = Next(); c != '\n'; c = Next()) {
+            if (c == EOF) {
+                throw Unreadable("is damaged: its header does not end");
+            }
+            line += static_cast<char>(c);
+        }
+        if (line.starts_with(' ')) {
+            const size_t space = line.find(' ', 1);
+            if (space != std::string::npos) {
+                texts_.push_back({line.substr(1, space - 1), line.substr(space + 1)});
+            }
+        }
+    }
+
+    FileHandle file_;
+    size_t headerBytes_ = 0;
+    int32_t rowsRead_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureReader> ReadPicture(std::FILE* file) {
+    FileHandle handle(file);
+    const int first = std::fgetc(handle.get());
+    std::ungetc(first, handle.get());
+    if (first == 'P') {
+        return std::make_unique<PpmReader>(std::move(handle));
+    }
+    return std::make_unique<PngReader>(std::move(handle));
+}
+
+std::unique_ptr<PictureReader> OpenPicture(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        throw Unreadable("cannot be opened");
+    }
+    return ReadPicture(file);
+}
+
+}  // namespace fractal
