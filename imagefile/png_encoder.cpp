@@ -106,6 +106,10 @@ class PngWriter final : public PictureEncoder {
         if (sinkFailure_) {
             std::rethrow_exception(sinkFailure_);
         }
+        // libpng words its allocation failures "Out of memory" and the like.
+        if (message_.find("memory") != std::string::npos) {
+            throw OutOfMemory();
+        }
         throw Failure(FailureKind::Png, "PNG error: " + message_);
     }
 

@@ -183,7 +183,10 @@ TEST_F(FractalRender, AFileSizeLimitIsAFailedWriteWithNothingLeft) {
 // An address space large enough for the render but not for the file's
 // bytes as well: the encoders' and the conversion's allocations fail after
 // the sweep, and must end as the program's own failure, not an abort.
-TEST_F(FractalRender, MemoryRunningOutAfterTheSweepIsReportedAndWritesNothing) {
+// The picture is rendered and written a band at a time, so writing needs
+// hardly more memory than rendering: one step below what a render needs,
+// every format fails the same way and leaves the old file.
+TEST_F(FractalRender, MemoryRunningOutIsReportedAndWritesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
 #endif
@@ -193,23 +196,24 @@ TEST_F(FractalRender, MemoryRunningOutAfterTheSweepIsReportedAndWritesNothing) {
         return test_support::RunCommand("ulimit -v " + std::to_string(kib) + "; " + render + rest +
                                         " 2>&1");
     };
-    // The smallest cap, in steps of 2 MiB, under which the render alone
-    // succeeds; the 16 MiB grid is the least it needs.
+    // The smallest cap, in steps of 1 MiB, under which the render alone
+    // succeeds; no program starts in 1 MiB.
     constexpr int64_t kMiB = 1024;  // in the KiB that ulimit -v counts
-    int64_t cap = 16 * kMiB;
+    int64_t cap = 1 * kMiB;
     while (capped(cap, "").status != 0) {
-        cap += 2 * kMiB;
+        cap += kMiB;
         ASSERT_LT(cap, 1024 * kMiB) << "the render never fits";
     }
-    for (const char* name : {"m.ppm", "m.jpg"}) {
+    ASSERT_GT(cap, kMiB) << "even the smallest cap was enough";
+    for (const char* name : {"m.ppm", "m.jpg", "m.png"}) {
         const fs::path out = dir_ / name;
         std::ofstream(out) << "previous picture";
-        const ProcessResult run = capped(cap, " --out " + test_support::Quoted(out));
+        const ProcessResult run = capped(cap - kMiB, " --out " + test_support::Quoted(out));
         EXPECT_EQ(run.status, 1) << name << ": " << run.out;
         EXPECT_EQ(run.out, "fractal-render: Out of system resources\n") << name;
         EXPECT_EQ(ReadFile(out), "previous picture") << name;
     }
-    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"m.ppm", "m.jpg"}));
+    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"m.ppm", "m.jpg", "m.png"}));
 }
 
 TEST_F(FractalRender, OutputThatCannotBeWrittenIsAFailure) {
