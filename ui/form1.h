@@ -21,9 +21,15 @@ class QRadioButton;
 class QSlider;
 class QToolButton;
 
+namespace fractal {
+struct PixelGrid;
+struct RenderRequest;
+}  // namespace fractal
+
 namespace fractal::ui {
 
 class BevelPanel;
+class ColumnPreview;
 class PictureBox;
 
 // The main window. Controls are public, as the layout declares them; the
@@ -125,6 +131,8 @@ class TForm1 : public QWidget {
     void Revisit(const std::optional<ViewEntry>& entry, Navigation step);
     ViewEntry ViewEntryOf(FractalKind kind) const;
     void RecordRender(const ViewEntry& entry);
+    PixelGrid SweepShowingProgress(const RenderRequest& request);
+    void ShowProgress(ColumnPreview& preview);
     void LoadView(FractalKind kind);
     void ParseBoundsIntoView();
     void DrawSelectionOutline();

@@ -6,10 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <optional>
+#include <span>
 
 #include "engine/render_sweep.h"
+#include "engine/sweep_watcher.h"
 #include "ui/form1.h"
+#include "ui/platform/background_wait.h"
 #include "ui/platform/busy_cursor.h"
+#include "ui/platform/column_preview.h"
 #include "ui/platform/grid_image.h"
 #include "ui/platform/picture_box.h"
 #include "ui/scoped_value.h"
@@ -20,6 +24,28 @@ namespace {
 
 // The off-screen bitmap of the current render; each render replaces it.
 std::optional<QImage> RenderBitmap;
+
+// Puts back what the window showed before a render once it ends, however it
+// ends: a finished render then shows its own picture and time on top.
+class ShownBefore {
+  public:
+    ShownBefore(PictureBox* image, QLabel* label)
+        : image_(image), label_(label), text_(label->text()) {}
+    ~ShownBefore() {
+        image_->ClearOverlay();
+        if (label_->text() != text_) {
+            label_->setText(text_);
+            label_->adjustSize();
+        }
+    }
+    ShownBefore(const ShownBefore&) = delete;
+    ShownBefore& operator=(const ShownBefore&) = delete;
+
+  private:
+    PictureBox* image_;
+    QLabel* label_;
+    QString text_;
+};
 
 }  // namespace
 
@@ -74,7 +100,7 @@ void TForm1::RenderCommand(FractalKind kind) {
     request.C_imag = constant.Im;
     request.width = Image1->width();
     request.height = Image1->height();
-    const PixelGrid grid = RenderSweep(request);
+    const PixelGrid grid = SweepShowingProgress(request);
     WriteGridInto(grid, *RenderBitmap);
     hourglass.Restore();
 
@@ -82,6 +108,44 @@ void TForm1::RenderCommand(FractalKind kind) {
     Label10->setText(QString::number(ElapsedTicks(StartTicks, ticks_())));
     Label10->adjustSize();
     RecordRender(converted);
+}
+
+// The sweep runs on worker threads while the window waits, painted but
+// deaf to all but Esc and a close, either of which cancels the render.
+// A render that lasts shows its finished columns over the picture and its
+// running time in Label10 until it ends.
+PixelGrid TForm1::SweepShowingProgress(const RenderRequest& request) {
+    SweepWatcher watcher;
+    ColumnPreview preview;
+    watcher.onCells = [&preview](int32_t column, int32_t firstRow, std::span<const TColor> cells) {
+        preview.Add(column, firstRow, cells);
+    };
+    const ShownBefore restore(Image1, Label10);
+    std::optional<PixelGrid> grid;
+    BackgroundWait wait(this);
+    try {
+        wait.Run([&] { grid = RenderSweep(request, HardwareThreads(), &watcher); },
+                 [&watcher] { watcher.stopRequested = true; }, [&] { ShowProgress(preview); });
+    } catch (...) {
+        // A window being closed tells nothing more, whatever the sweep did.
+        if (!wait.Closing()) {
+            throw;
+        }
+    }
+    if (wait.Closing()) {
+        throw SweepCancelled();
+    }
+    return std::move(*grid);
+}
+
+void TForm1::ShowProgress(ColumnPreview& preview) {
+    if (Image1->Overlay() == nullptr) {
+        Image1->SetOverlay(TransparentOverlay(Image1->width(), Image1->height()));
+    }
+    preview.DrawInto(*Image1->Overlay());
+    Image1->update();
+    Label10->setText(QString::number(ElapsedTicks(StartTicks, ticks_())));
+    Label10->adjustSize();
 }
 
 // Each bound is stored as soon as its field converts, so a failing field

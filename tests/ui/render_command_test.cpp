@@ -33,10 +33,14 @@ TEST_F(WindowTest, TheRadioButtonsDoNotChooseWhatIsRendered) {
 }
 
 TEST_F(WindowTest, ElapsedTimeIsTheWrappedDifferenceOfTheTicks) {
+    // The start, then the end for every later reading (a slow render also
+    // reads the counter for its progress).
     std::vector<uint32_t> ticks{4294967290u, 5u};
     form->SetTickSource([&ticks] {
         const uint32_t t = ticks.front();
-        ticks.erase(ticks.begin());
+        if (ticks.size() > 1) {
+            ticks.erase(ticks.begin());
+        }
         return t;
     });
     Click(form->Button2);

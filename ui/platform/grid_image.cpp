@@ -37,8 +37,7 @@ void WriteGridInto(const PixelGrid& grid, QImage& bitmap) {
             grid.cells.data() + static_cast<size_t>(row) * static_cast<size_t>(grid.width);
         QRgb* const line = pixels + stride * row;
         for (int column = 0; column < width; ++column) {
-            const TColor c = cells[column];
-            line[column] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+            line[column] = BitmapColour(cells[column]);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "engine/sweep_watcher.h"
 #include "ui/platform/message_box.h"
 
 namespace fractal::ui {
@@ -28,6 +29,8 @@ void RunHandler(std::string_view name, const std::function<void()>& body) {
     }
     try {
         body();
+    } catch (const SweepCancelled&) {
+        // A render the user cancelled: a silent abort, no box.
     } catch (const std::bad_alloc&) {
         ReportFailure(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {

@@ -54,10 +54,25 @@ QImage& PictureBox::Canvas() {
     return *picture_;
 }
 
+void PictureBox::SetOverlay(QImage overlay) {
+    overlay_ = std::move(overlay);
+    update();
+}
+
+void PictureBox::ClearOverlay() {
+    if (overlay_) {
+        overlay_.reset();
+        update();
+    }
+}
+
 void PictureBox::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
     if (picture_ && !picture_->isNull()) {
-        QPainter painter(this);
         painter.drawImage(0, 0, *picture_);
+    }
+    if (overlay_ && !overlay_->isNull()) {
+        painter.drawImage(0, 0, *overlay_);
     }
 }
 

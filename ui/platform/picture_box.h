@@ -32,6 +32,13 @@ class PictureBox : public QWidget {
     // Call update() after drawing.
     QImage& Canvas();
 
+    // Drawn over the picture (or the empty box) while a render runs; its
+    // transparent pixels let what is beneath show through. Draw into it
+    // through Overlay() (null while there is none), then call update().
+    void SetOverlay(QImage overlay);
+    QImage* Overlay() { return overlay_ ? &*overlay_ : nullptr; }
+    void ClearOverlay();
+
   signals:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -50,6 +57,7 @@ class PictureBox : public QWidget {
     bool Over(QMouseEvent* event) const;
 
     std::optional<QImage> picture_;
+    std::optional<QImage> overlay_;
     bool holdsPointer_ = false;
 };
 

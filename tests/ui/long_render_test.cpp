@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders that last: progress on screen, Esc and close cancel, input dropped.
+#include <QRegularExpression>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+#include "tests/ui/window_fixture.h"
+
+namespace fractal::ui::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class LongRenderTest : public WindowTest {
+  protected:
+    // Renders the start values, so that a picture and a time are on show.
+    void SetUp() override {
+        WindowTest::SetUp();
+        Click(form->Button2);
+        shownBefore = form->Image1->Picture();
+        labelBefore = form->Label10->text();
+        ASSERT_FALSE(shownBefore.isNull());
+    }
+
+    // Clicks `button` and, while its render runs, calls `step` every 20 ms
+    // until it returns true; tells whether it did. Should a render never
+    // end, Esc ends it after a minute, and the test fails.
+    bool ClickWhileRendering(QAbstractButton* button, const std::function<bool()>& step) {
+        QTimer timer;
+        bool done = false;
+        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!done) {
+                done = step();
+            } else if (Clock::now() > deadline) {
+                ADD_FAILURE() << "the render did not end";
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            }
+        });
+        timer.start(20);
+        Click(button);
+        return done;
+    }
+
+    // A render that would run for minutes: points next to the set's
+    // boundary at the largest cap.
+    void AskForAnEndlessRender() { form->ComboBox1->setEditText("2147483647"); }
+
+    bool ProgressShown() const { return form->Label10->text() != labelBefore; }
+
+    size_t HandlersRun() const { return handlers.size(); }
+
+    QImage shownBefore;
+    QString labelBefore;
+};
+
+TEST_F(LongRenderTest, EscRestoresThePictureAndTheTimeWithNoBox) {
+    AskForAnEndlessRender();
+    bool overlaid = false;
+    ASSERT_TRUE(ClickWhileRendering(form->Button2, [&] {
+        if (!ProgressShown()) {
+            return false;
+        }
+        overlaid = form->Image1->Overlay() != nullptr;
+        QTest::keyClick(form->Image1, Qt::Key_Escape);
+        return true;
+    }));
+    EXPECT_TRUE(overlaid);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Image1->Picture(), shownBefore);
+    EXPECT_EQ(form->Image1->Overlay(), nullptr);
+    EXPECT_EQ(form->Label10->text(), labelBefore);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The next render works as ever.
+    form->ComboBox1->setEditText("300");
+    Click(form->Button3);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(StartRequest(FractalKind::Julia))));
+}
+
+TEST_F(LongRenderTest, ClicksAndTypingDuringARenderChangeNothing) {
+    AskForAnEndlessRender();
+    const size_t handlersBefore = HandlersRun();
+    const QString xmin = form->Edit1->text();
+    const int red = form->TrackBar1->value();
+    ASSERT_TRUE(ClickWhileRendering(form->Button2, [&] {
+        if (!ProgressShown()) {
+            return false;
+        }
+        Click(form->Button3);       // another render, now or later
+        Click(form->RadioButton2);  // would load the Julia view
+        Click(form->SpeedButton1);
+        Retype(form->Edit1, "5");
+        form->TrackBar1->setFocus();
+        QTest::keyClick(form->TrackBar1, Qt::Key_PageUp);
+        QTest::keyClick(form->Edit1, Qt::Key_Left, Qt::AltModifier);  // back in the history
+        QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::mouseMove(form->Image1, QPoint(100, 120));
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        return true;
+    }));
+    QApplication::processEvents();
+    ASSERT_EQ(HandlersRun(), handlersBefore + 1);
+    EXPECT_EQ(handlers.back(), "Button2Click");
+    EXPECT_EQ(form->Edit1->text(), xmin);
+    EXPECT_EQ(form->TrackBar1->value(), red);
+    EXPECT_EQ(form->Image1->Picture(), shownBefore);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LongRenderTest, CloseDuringARenderEndsItPromptlyAndClosesTheWindow) {
+    AskForAnEndlessRender();
+    Clock::time_point closed;
+    ASSERT_TRUE(ClickWhileRendering(form->Button2, [&] {
+        if (!ProgressShown()) {
+            return false;
+        }
+        closed = Clock::now();
+        form->close();
+        return true;
+    }));
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
+    // Only the top-left pixel is slow: c = 1/4 + 1e-15 lies just outside
+    // the set's cusp and escapes after about 10^8 passes (near a second);
+    // the rest of the first column is inside and repeats soon, the other
+    // columns, right of the cusp and closer to the axis than the set's
+    // edge, escape within a few dozen passes. So while it runs, every column
+    // but the first is done and the first still shows the previous picture.
+    Retype(form->Edit1, Local("0,250000000000001"));
+    Retype(form->Edit2, Local("3,25"));
+    Retype(form->Edit4, "0");
+    Retype(form->Edit3, Local("0,0003"));
+    AskForAnEndlessRender();
+    RenderRequest request = StartRequest(FractalKind::Mandelbrot);
+    request.view = DeriveSpans(WithBounds(ViewWindow{}, {0.250000000000001L, 3.25L, 0, 0.0003L}));
+    request.MaxIterations = 2147483647;
+    const PixelGrid unwatched = RenderSweep(request);
+    const QPoint newPixels[] = {{1, 0}, {150, 150}, {299, 299}};
+    for (const QPoint p : newPixels) {
+        ASSERT_NE(shownBefore.pixel(p), ScreenColour(unwatched.At(p.x(), p.y()))) << p.x();
+    }
+    ASSERT_NE(shownBefore.pixel(0, 0), ScreenColour(unwatched.At(0, 0)));
+
+    bool sawColumnsOverThePicture = false;
+    std::vector<QString> times;
+    ClickWhileRendering(form->Button2, [&] {
+        if (!ProgressShown()) {
+            return false;
+        }
+        times.push_back(form->Label10->text());
+        const QImage shown = form->Image1->grab().toImage();
+        bool newColumns = shown.pixel(0, 0) == shownBefore.pixel(0, 0);
+        for (const QPoint p : newPixels) {
+            newColumns = newColumns && shown.pixel(p) == ScreenColour(unwatched.At(p.x(), p.y()));
+        }
+        sawColumnsOverThePicture = sawColumnsOverThePicture || newColumns;
+        return false;  // watch until the end
+    });
+    EXPECT_TRUE(sawColumnsOverThePicture);
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_NE(times.front(), times.back()) << "the time runs";
+    for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_LE(times[i - 1].toUInt(), times[i].toUInt());
+    }
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), unwatched));
+    EXPECT_EQ(form->Image1->Overlay(), nullptr);
+    EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(form->Label10->text()).hasMatch());
+    EXPECT_GE(form->Label10->text().toUInt(), times.back().toUInt());
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace fractal::ui::testing
