@@ -2,6 +2,7 @@
 // Starts the real viewer on a private X server and uses it with the real
 // mouse: what the screen shows must be what fractal-render computes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <optional>
 
 #include "engine/bound_text.h"
 #include "engine/view_window.h"
@@ -213,6 +215,151 @@ TEST_F(RealWindow, BackAndForwardWithTheKeysAndTheSideButtons) {
     Xdotool({"mousemove", "--sync", QString::number(overPicture.x()),
              QString::number(overPicture.y()), "click", "9"});
     EXPECT_EQ(WaitForPicture(zoomed), 0) << "forward button, over the picture";
+}
+
+// The message boxes and the other buttons, as the X server shows and
+// delivers them.
+class RealWindowBoxes : public RealWindow {
+  protected:
+    static constexpr QPoint kScreenCentre{640, 512};
+    static constexpr QPoint kNameField{56, 686};       // Panel1 (0, 664) + Edit5 (8, 12, 97 wide)
+    static constexpr QPoint kBesidePicture{100, 633};  // Panel3 (0, 33) + (100, 600), empty
+
+    // The geometry of the mapped window named exactly `name`, once it shows.
+    std::optional<QRect> WaitForWindow(const QString& name, int seconds = 15) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QString ids;
+            session_->Run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}, &ids);
+            const QStringList found = ids.split('\n', Qt::SkipEmptyParts);
+            if (!found.isEmpty()) {
+                QString shell;
+                session_->Run("xdotool", {"getwindowgeometry", "--shell", found[0].trimmed()},
+                              &shell);
+                const auto number = [&](const char* key) {
+                    return QRegularExpression(QString::fromLatin1(key) + "=(-?\\d+)")
+                        .match(shell)
+                        .captured(1)
+                        .toInt();
+                };
+                return QRect(number("X"), number("Y"), number("WIDTH"), number("HEIGHT"));
+            }
+            QThread::msleep(100);
+        }
+        return std::nullopt;
+    }
+
+    bool WaitUntilGone(const QString& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QString ids;
+            session_->Run("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}, &ids);
+            if (ids.trimmed().isEmpty()) {
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // Replaces a field's text by typing, as a user does.
+    void TypeInto(QPoint field, const QString& text) {
+        ClickAt(field);
+        Xdotool({"key", "ctrl+a", "BackSpace"});
+        if (!text.isEmpty()) {
+            Xdotool({"type", "--delay", "0", "--", text});
+        }
+    }
+
+    void Button(const char* action, int button, QPoint inClient) {
+        const QPoint p = client_ + inClient;
+        Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
+                 QString::fromLatin1(action), QString::number(button)});
+    }
+
+    static QString Bound(Extended v) { return QString::fromStdString(FormatBound(v, ".")); }
+};
+
+// The two notices stand in the middle of the screen, by the size they end
+// up with, and Enter closes each.
+TEST_F(RealWindowBoxes, InformationBoxesStandInTheMiddleOfTheScreen) {
+    ClickAt(kSaveButton);  // nothing rendered yet: "Нет рисунка для сохранения"
+    std::optional<QRect> box = WaitForWindow(QStringLiteral("Information"));
+    ASSERT_TRUE(box.has_value()) << "no box for the empty picture";
+    QPoint offset = box->center() - kScreenCentre;
+    EXPECT_LE(std::abs(offset.x()), 1) << "empty picture, " << offset.x() << " off";
+    EXPECT_LE(std::abs(offset.y()), 1) << "empty picture, " << offset.y() << " off";
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("Information")));
+
+    TypeInto(kNameField, QString());
+    ClickAt(kSaveButton);  // "Укажите имя файла"
+    box = WaitForWindow(QStringLiteral("Information"));
+    ASSERT_TRUE(box.has_value()) << "no box for the empty name";
+    offset = box->center() - kScreenCentre;
+    EXPECT_LE(std::abs(offset.x()), 1) << "empty name, " << offset.x() << " off";
+    EXPECT_LE(std::abs(offset.y()), 1) << "empty name, " << offset.y() << " off";
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntilGone(QStringLiteral("Information")));
+}
+
+// A field's text that reads like markup naming a pipe: the error box must
+// come up with it as plain text, not hang the window opening the pipe.
+TEST_F(RealWindowBoxes, MarkupInAFieldIsShownNotLoaded) {
+    const QString pipe = scratch_.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TypeInto(kXminField, "<img src=" + pipe + ">");
+    ClickAt(kMandelbrotButton);
+    const std::optional<QRect> box = WaitForWindow(QStringLiteral("Fractal"));
+    ASSERT_TRUE(box.has_value()) << "no error box: the window hangs";
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("Fractal")));
+    // The window goes on working.
+    TypeInto(kXminField, QStringLiteral("-2.3"));
+    ClickAt(kMandelbrotButton);
+    EXPECT_EQ(WaitForPicture(Expected({"--kind", "mandelbrot", "--size", "300"})), 0);
+}
+
+// A text of 10000 characters with blanks in a field (a box of the whole
+// message would be twice the screen's height): the error box keeps within
+// the screen, and Enter (its OK button) closes it. (The field lays out its
+// whole text again for each key typed, so much longer texts take minutes to
+// type; the widget tests try 40000 characters.)
+TEST_F(RealWindowBoxes, VeryLongMessageKeepsTheBoxOnTheScreen) {
+    QString words;
+    while (words.size() < 10000) {
+        words += QStringLiteral("bad text ");
+    }
+    TypeInto(kXminField, words);
+    ClickAt(kMandelbrotButton);
+    const std::optional<QRect> box = WaitForWindow(QStringLiteral("Fractal"), 60);
+    ASSERT_TRUE(box.has_value()) << "no error box";
+    EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(*box))
+        << box->x() << "," << box->y() << " " << box->width() << "x" << box->height();
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntilGone(QStringLiteral("Fractal")));
+}
+
+// A right-button selection: a release beside the picture leaves it under
+// way; a press beside the picture and the release over it completes it.
+TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
+    ClickAt(kMandelbrotButton);
+    ASSERT_EQ(WaitForPicture(Expected({"--kind", "mandelbrot", "--size", "300"})), 0);
+    const QPoint press{60, 80};
+    const QPoint release{150, 170};
+    Button("mousedown", 3, kPictureOrigin + press);
+    Button("mouseup", 3, kBesidePicture);
+    Button("mousedown", 3, kBesidePicture);
+    Button("mouseup", 3, kPictureOrigin + release);
+    ClickAt(kMandelbrotButton);
+    const ViewWindow view =
+        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const QStringList bounds{Bound(ColumnToX(view, press.x(), kPictureSize)),
+                             Bound(ColumnToX(view, release.x(), kPictureSize)),
+                             Bound(RowToY(view, press.y(), kPictureSize)),
+                             Bound(RowToY(view, release.y(), kPictureSize))};
+    EXPECT_EQ(WaitForPicture(Expected(QStringList{"--size", "300", "--view"} + bounds)), 0)
+        << "selected view " << bounds.join(' ').toStdString();
 }
 
 }  // namespace
