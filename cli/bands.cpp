@@ -139,11 +139,11 @@ std::string SoftwareName() {
 
 void RenderInBands(const RenderJob& job, int32_t bandRows) {
     RenderRequest request = job.request;
-    request.view = DeriveSpans(request.view);
+    request.view = DeriveSpans(WithBounds(ViewWindow{}, job.bounds));
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
     std::optional<PictureFile> file;
     if (job.outPath) {
-        const RecordedRequest recorded{job.request, job.rows, SoftwareName()};
+        const RecordedRequest recorded{job.request, job.bounds, job.rows, SoftwareName()};
         file.emplace(*job.outPath, job.outFormat, request.width, rows.count,
                      TextsFor(recorded, job.outFormat));
     }

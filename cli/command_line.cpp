@@ -221,13 +221,12 @@ RenderJob Convert(const RawOptions& raw, const RequestOptionsGiven& given,
         take(given.constant) ? BoundOf("--c", raw.constant[0]) : recorded->request.C_real;
     request.C_imag =
         take(given.constant) ? BoundOf("--c", raw.constant[1]) : recorded->request.C_imag;
-    request.view = WithBounds(request.view, DefaultView(request.kind));
+    job.bounds = DefaultView(request.kind);
     if (!raw.view.empty()) {
-        request.view = WithBounds(request.view,
-                                  {BoundOf("--view", raw.view[0]), BoundOf("--view", raw.view[1]),
-                                   BoundOf("--view", raw.view[2]), BoundOf("--view", raw.view[3])});
+        job.bounds = {BoundOf("--view", raw.view[0]), BoundOf("--view", raw.view[1]),
+                      BoundOf("--view", raw.view[2]), BoundOf("--view", raw.view[3])};
     } else if (recorded) {
-        request.view = recorded->request.view;
+        job.bounds = recorded->bounds;
     }
     if (!raw.rows.empty()) {
         job.rows = RowRange{IntegerOf("--rows", raw.rows[0]), IntegerOf("--rows", raw.rows[1])};

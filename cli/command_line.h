@@ -13,7 +13,10 @@ namespace fractal {
 
 // What fractal-render was asked to do, converted and ready to sweep.
 struct RenderJob {
+    // The request but its view, which is mapped only when the render starts,
+    // so that a span beyond the range fails the render, not the command line.
     RenderRequest request;
+    ViewBounds bounds{};
     std::string kindName;
     std::optional<std::string> outPath;
     PictureFormat outFormat = PictureFormat::Ppm;

@@ -12,10 +12,10 @@
 
 namespace fractal {
 
-// The whole input of one render. The view's spans must already be derived.
+// The whole input of one render.
 struct RenderRequest {
     FractalKind kind = FractalKind::Mandelbrot;
-    ViewWindow view;
+    ViewMapping view;
     int32_t MaxIterations = 0;
     int32_t EscapeLimit = 10;
     ColorFactors factors;

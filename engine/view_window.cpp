@@ -35,18 +35,18 @@ Extended MapIndex(Extended span, Extended lower, int32_t index, int32_t extent) 
 
 }  // namespace
 
-ViewWindow DeriveSpans(ViewWindow view) {
+ViewMapping DeriveSpans(ViewWindow view) {
     view.SpanX = CheckedSpan(view.Xmax, view.Xmin);
     view.SpanY = CheckedSpan(view.Ymax, view.Ymin);
-    return view;
+    return ViewMapping(view);
 }
 
-Extended ColumnToX(const ViewWindow& view, int32_t c, int32_t W) {
-    return MapIndex(view.SpanX, view.Xmin, c, W);
+Extended ColumnToX(const ViewMapping& view, int32_t c, int32_t W) {
+    return MapIndex(view.window().SpanX, view.window().Xmin, c, W);
 }
 
-Extended RowToY(const ViewWindow& view, int32_t r, int32_t H) {
-    return MapIndex(view.SpanY, view.Ymin, r, H);
+Extended RowToY(const ViewMapping& view, int32_t r, int32_t H) {
+    return MapIndex(view.window().SpanY, view.window().Ymin, r, H);
 }
 
 ViewBounds DefaultView(FractalKind kind) {
@@ -59,6 +59,10 @@ ViewBounds DefaultView(FractalKind kind) {
             break;
     }
     return {-2.3L, 0.7L, -1.5L, 1.5L};
+}
+
+ViewBounds BoundsOf(const ViewWindow& view) {
+    return {view.Xmin, view.Xmax, view.Ymin, view.Ymax};
 }
 
 ViewWindow WithBounds(ViewWindow view, const ViewBounds& bounds) {

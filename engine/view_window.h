@@ -9,7 +9,8 @@
 namespace fractal {
 
 // The rectangle of the plane the picture shows. The spans agree with the
-// bounds only after DeriveSpans.
+// bounds only after DeriveSpans, which is why nothing maps pixels through a
+// ViewWindow: mapping takes the ViewMapping that DeriveSpans returns.
 struct ViewWindow {
     Extended SpanX = 0;
     Extended SpanY = 0;
@@ -26,18 +27,37 @@ struct ViewBounds {
     Extended Ymax;
 };
 
+// A view whose spans agree with its bounds. Only DeriveSpans makes one
+// (besides the all-zero default, which agrees with itself), and it cannot
+// be changed afterwards, so pixels are never mapped with spans left over
+// from other bounds.
+class ViewMapping {
+  public:
+    ViewMapping() = default;
+    // The view with its spans, to read or to keep.
+    const ViewWindow& window() const { return view_; }
+
+  private:
+    friend ViewMapping DeriveSpans(ViewWindow view);
+    explicit ViewMapping(const ViewWindow& view) : view_(view) {}
+
+    ViewWindow view_;
+};
+
 // Returns the view with SpanX = Xmax - Xmin and SpanY = Ymax - Ymin.
 // Throws the overflow failure when a span leaves the extended range.
-[[nodiscard]] ViewWindow DeriveSpans(ViewWindow view);
+[[nodiscard]] ViewMapping DeriveSpans(ViewWindow view);
 
 // Plane coordinate of column c of a picture W wide: (SpanX / W) * c + Xmin.
-Extended ColumnToX(const ViewWindow& view, int32_t c, int32_t W);
+Extended ColumnToX(const ViewMapping& view, int32_t c, int32_t W);
 // Plane coordinate of row r of a picture H high: (SpanY / H) * r + Ymin.
-Extended RowToY(const ViewWindow& view, int32_t r, int32_t H);
+Extended RowToY(const ViewMapping& view, int32_t r, int32_t H);
 
 ViewBounds DefaultView(FractalKind kind);
 
 // Stores the four bounds and leaves the spans as they were.
 [[nodiscard]] ViewWindow WithBounds(ViewWindow view, const ViewBounds& bounds);
+// The four bounds of the view.
+ViewBounds BoundsOf(const ViewWindow& view);
 
 }  // namespace fractal

@@ -106,10 +106,10 @@ std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
     const RenderRequest& r = recorded.request;
     std::vector<PictureText> texts = {
         {std::string(kKind), std::string(KindName(r.kind))},
-        {std::string(kXmin), ExactBoundText(r.view.Xmin)},
-        {std::string(kXmax), ExactBoundText(r.view.Xmax)},
-        {std::string(kYmin), ExactBoundText(r.view.Ymin)},
-        {std::string(kYmax), ExactBoundText(r.view.Ymax)},
+        {std::string(kXmin), ExactBoundText(recorded.bounds.Xmin)},
+        {std::string(kXmax), ExactBoundText(recorded.bounds.Xmax)},
+        {std::string(kYmin), ExactBoundText(recorded.bounds.Ymin)},
+        {std::string(kYmax), ExactBoundText(recorded.bounds.Ymax)},
         {std::string(kCReal), ExactBoundText(r.C_real)},
         {std::string(kCImag), ExactBoundText(r.C_imag)},
         {std::string(kIterations), FormatInteger(r.MaxIterations)},
@@ -135,8 +135,8 @@ RecordedRequest RequestFromTexts(const std::vector<PictureText>& texts) {
     }
     r.kind = *known;
     r.EscapeLimit = EscapeLimitFor(r.kind);
-    r.view = WithBounds(r.view, {BoundOf(texts, kXmin), BoundOf(texts, kXmax),
-                                 BoundOf(texts, kYmin), BoundOf(texts, kYmax)});
+    recorded.bounds = {BoundOf(texts, kXmin), BoundOf(texts, kXmax), BoundOf(texts, kYmin),
+                       BoundOf(texts, kYmax)};
     r.C_real = BoundOf(texts, kCReal);
     r.C_imag = BoundOf(texts, kCImag);
     r.MaxIterations = IntegersOf<1>(texts, kIterations)[0];

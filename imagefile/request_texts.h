@@ -11,10 +11,12 @@
 
 namespace fractal {
 
-// What a picture file records of the request that made it. The view holds
-// the four bounds; its spans are left for the user of the request to derive.
+// What a picture file records of the request that made it. The view is
+// recorded as its four bounds, mapped only by the render that uses them;
+// the request's own view is left as it is.
 struct RecordedRequest {
     RenderRequest request;
+    ViewBounds bounds{};
     std::optional<RowRange> rows;  // set for a band: its rows of the whole picture
     std::string software;          // the program and version that rendered it
 };

@@ -87,12 +87,13 @@ void TForm1::RenderCommand(FractalKind kind) {
     // The texts converted here; they join the history once the picture shows.
     const ViewEntry converted = ViewEntryOf(kind);
     ParseBoundsIntoView();
-    View = DeriveSpans(View);
+    const ViewMapping mapping = DeriveSpans(View);
+    View = mapping.window();
 
     BusyCursor hourglass;
     RenderRequest request;
     request.kind = kind;
-    request.view = View;
+    request.view = mapping;
     request.MaxIterations = MaxIterations;
     request.EscapeLimit = EscapeLimit;
     request.factors = {RedFactor, GreenFactor, BlueFactor};

@@ -29,9 +29,10 @@ void TForm1::Image1MouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /
     SelectionRect = {X, Y, X, Y};
     DrawSelectionOutline();
     ParseBoundsIntoView();
-    View = DeriveSpans(View);
-    const Extended x = ColumnToX(View, X, Image1->width());
-    const Extended y = RowToY(View, Y, Image1->height());
+    const ViewMapping mapping = DeriveSpans(View);
+    View = mapping.window();
+    const Extended x = ColumnToX(mapping, X, Image1->width());
+    const Extended y = RowToY(mapping, Y, Image1->height());
     Edit1->setText(BoundText(x));
     Edit4->setText(BoundText(y));
 }
@@ -62,9 +63,10 @@ void TForm1::Image1MouseUp(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*s
     // the same view as the press point.
     View.Ymax = ParseField(Edit3);
     View.Xmax = ParseField(Edit2);
-    View = DeriveSpans(View);
-    Edit2->setText(BoundText(ColumnToX(View, X, Image1->width())));
-    Edit3->setText(BoundText(RowToY(View, Y, Image1->height())));
+    const ViewMapping mapping = DeriveSpans(View);
+    View = mapping.window();
+    Edit2->setText(BoundText(ColumnToX(mapping, X, Image1->width())));
+    Edit3->setText(BoundText(RowToY(mapping, Y, Image1->height())));
 }
 
 }  // namespace fractal::ui

@@ -35,8 +35,8 @@ TEST(CommandLine, DefaultsAreTheWindowsStartValues) {
     ASSERT_TRUE(r.job);
     const RenderRequest& q = r.job->request;
     EXPECT_EQ(q.kind, FractalKind::Mandelbrot);
-    EXPECT_EQ(q.view.Xmin, -2.3L);
-    EXPECT_EQ(q.view.Ymax, 1.5L);
+    EXPECT_EQ(r.job->bounds.Xmin, -2.3L);
+    EXPECT_EQ(r.job->bounds.Ymax, 1.5L);
     EXPECT_EQ(q.width, 300);
     EXPECT_EQ(q.height, 300);
     EXPECT_EQ(q.MaxIterations, 300);
@@ -58,10 +58,10 @@ TEST(CommandLine, EveryOptionReachesTheRequest) {
     const RenderRequest& q = r.job->request;
     EXPECT_EQ(q.kind, FractalKind::Julia2);
     EXPECT_EQ(q.EscapeLimit, 100);
-    EXPECT_EQ(q.view.Xmin, -1);
-    EXPECT_EQ(q.view.Xmax, 1e-3L);
-    EXPECT_EQ(q.view.Ymin, -0.25L);
-    EXPECT_EQ(q.view.Ymax, 2);
+    EXPECT_EQ(r.job->bounds.Xmin, -1);
+    EXPECT_EQ(r.job->bounds.Xmax, 1e-3L);
+    EXPECT_EQ(r.job->bounds.Ymin, -0.25L);
+    EXPECT_EQ(r.job->bounds.Ymax, 2);
     EXPECT_EQ(q.width, 16);
     EXPECT_EQ(q.height, 7);
     EXPECT_EQ(q.MaxIterations, -1);
@@ -75,10 +75,10 @@ TEST(CommandLine, NumbersWithoutALeadingDigitAreValues) {
     const CommandLineResult r = Read(Words("--view -.5 .5 -.25e1 +.5 --c -.125 -.0 --size 4"));
     ASSERT_TRUE(r.job) << r.err;
     const RenderRequest& q = r.job->request;
-    EXPECT_EQ(q.view.Xmin, -0.5L);
-    EXPECT_EQ(q.view.Xmax, 0.5L);
-    EXPECT_EQ(q.view.Ymin, -2.5L);
-    EXPECT_EQ(q.view.Ymax, 0.5L);
+    EXPECT_EQ(r.job->bounds.Xmin, -0.5L);
+    EXPECT_EQ(r.job->bounds.Xmax, 0.5L);
+    EXPECT_EQ(r.job->bounds.Ymin, -2.5L);
+    EXPECT_EQ(r.job->bounds.Ymax, 0.5L);
     EXPECT_EQ(q.C_real, -0.125L);
     EXPECT_EQ(q.C_imag, 0);
     EXPECT_EQ(q.width, 4);
@@ -87,10 +87,10 @@ TEST(CommandLine, NumbersWithoutALeadingDigitAreValues) {
 TEST(CommandLine, KindDefaultViewAndSize) {
     const CommandLineResult r = Read({"--kind", "julia", "--size", "0"});
     ASSERT_TRUE(r.job);
-    EXPECT_EQ(r.job->request.view.Xmin, -1.5L);
+    EXPECT_EQ(r.job->bounds.Xmin, -1.5L);
     EXPECT_EQ(r.job->request.width, 0);
     EXPECT_EQ(r.job->request.height, 0);
-    EXPECT_EQ(Read({"--kind", "julia2"}).job->request.view.Xmax, 2);
+    EXPECT_EQ(Read({"--kind", "julia2"}).job->bounds.Xmax, 2);
 }
 
 // Every line of `err` starts with the program's name.

@@ -262,7 +262,8 @@ std::vector<uint8_t> WholePng(const RenderRequest& request) {
         [&](std::span<const uint8_t> piece) {
             bytes.insert(bytes.end(), piece.begin(), piece.end());
         },
-        request.width, request.height, RequestTexts({request, std::nullopt, SoftwareName()}));
+        request.width, request.height,
+        RequestTexts({request, BoundsOf(request.view.window()), std::nullopt, SoftwareName()}));
     encoder->WriteRows(picture);
     encoder->Finish();
     return bytes;
@@ -325,7 +326,8 @@ TEST_F(FractalRender, FromAPngGivesTheSamePngAndTakesOverrides) {
     const RecordedRequest old = RequestFromTexts(OpenPicture(first.string())->texts());
     EXPECT_EQ(wide.request.width, 64);
     EXPECT_EQ(wide.request.height, 64);
-    EXPECT_EQ(RequestTexts({wide.request, {}, ""})[1], RequestTexts({old.request, {}, ""})[1])
+    EXPECT_EQ(RequestTexts({wide.request, wide.bounds, {}, ""})[1],
+              RequestTexts({old.request, old.bounds, {}, ""})[1])
         << "the view is the recorded one";
     EXPECT_EQ(wide.request.MaxIterations, 77);
 }

@@ -52,7 +52,8 @@ TEST(RenderSweep, DefaultMandelbrotPictureHasEveryCellWritten) {
 
 TEST(RenderSweep, EmptyPicturesDoNoArithmetic) {
     RenderRequest overflowing = DefaultRequest(FractalKind::Mandelbrot, 0, 5);
-    overflowing.view.Xmin = 1e3000L;  // would overflow if anything were iterated
+    // Every point would overflow if anything were iterated.
+    overflowing.view = DeriveSpans(WithBounds(ViewWindow{}, {1e3000L, 1e3000L, 0, 0}));
     for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {0, 0}, {-1, -1}}) {
         overflowing.width = w;
         overflowing.height = h;
@@ -67,7 +68,7 @@ TEST(RenderSweep, SingleColumnLiesAtXmin) {
     RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 1, 40);
     req.factors = {1, 1, 1};
     ExpectCellsMatchTheirPoints(req, RenderSweep(req));
-    EXPECT_EQ(ColumnToX(req.view, 0, 1), req.view.Xmin);
+    EXPECT_EQ(ColumnToX(req.view, 0, 1), req.view.window().Xmin);
 }
 
 TEST(RenderSweep, CapOfMinusOneIsAllBlack) {

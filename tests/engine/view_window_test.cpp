@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "engine/bound_text.h"
 #include "engine/failure.h"
+#include "engine/render_sweep.h"
 #include "tests/engine/extended_bits.h"
 
 namespace fractal {
@@ -14,9 +17,22 @@ namespace {
 
 using testing::BitsOf;
 
-ViewWindow Derived(Extended xmin, Extended xmax, Extended ymin, Extended ymax) {
+ViewMapping Derived(Extended xmin, Extended xmax, Extended ymin, Extended ymax) {
     return DeriveSpans(WithBounds(ViewWindow{}, {xmin, xmax, ymin, ymax}));
 }
+
+// Pixels are mapped only through what DeriveSpans returns: a ViewWindow,
+// whose spans may be stale, neither maps nor becomes a mapping, nor goes
+// into a request.
+template <typename View>
+constexpr bool kMapsPixels = requires(const View& v) {
+    ColumnToX(v, 0, 1);
+    RowToY(v, 0, 1);
+};
+static_assert(kMapsPixels<ViewMapping>);
+static_assert(!kMapsPixels<ViewWindow>);
+static_assert(!std::is_constructible_v<ViewMapping, ViewWindow>);
+static_assert(!std::is_assignable_v<decltype((std::declval<RenderRequest&>().view)), ViewWindow>);
 
 TEST(DeriveSpans, SpansFollowTheBoundsWhateverTheirOrder) {
     struct Case {
@@ -29,7 +45,7 @@ TEST(DeriveSpans, SpansFollowTheBoundsWhateverTheirOrder) {
         {"equal bounds give a zero span", 0.25L, 0.25L, 0},
     };
     for (const Case& c : cases) {
-        const ViewWindow v = Derived(c.lower, c.upper, c.lower, c.upper);
+        const ViewWindow v = Derived(c.lower, c.upper, c.lower, c.upper).window();
         EXPECT_EQ(v.SpanX, c.span) << c.why;
         EXPECT_EQ(v.SpanY, c.span) << c.why;
     }
@@ -48,11 +64,11 @@ TEST(DeriveSpans, OverflowingSpanIsTheOverflowFailure) {
 }
 
 TEST(PixelMapping, ReversedAndZeroSpansMirrorOrCollapse) {
-    const ViewWindow reversed = Derived(1, -1, 1, -1);
+    const ViewMapping reversed = Derived(1, -1, 1, -1);
     EXPECT_EQ(ColumnToX(reversed, 0, 4), 1);
     EXPECT_EQ(ColumnToX(reversed, 1, 4), 0.5L);
     EXPECT_EQ(RowToY(reversed, 3, 4), -0.5L);
-    const ViewWindow flat = Derived(0.3L, 0.3L, -7, -7);
+    const ViewMapping flat = Derived(0.3L, 0.3L, -7, -7);
     for (int i : {0, 1, 150, 299, -5, 1000}) {
         EXPECT_EQ(ColumnToX(flat, i, 300), 0.3L) << i;
         EXPECT_EQ(RowToY(flat, i, 300), -7) << i;
@@ -60,7 +76,7 @@ TEST(PixelMapping, ReversedAndZeroSpansMirrorOrCollapse) {
 }
 
 TEST(PixelMapping, MandelbrotDefaultAt300) {
-    const ViewWindow v =
+    const ViewMapping v =
         DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     EXPECT_EQ(FormatBound(ColumnToX(v, 1, 300), ","), "-2,29");
     EXPECT_EQ(FormatBound(ColumnToX(v, 150, 300), ","), "-0,8");
@@ -72,14 +88,14 @@ TEST(PixelMapping, MandelbrotDefaultAt300) {
 }
 
 TEST(PixelMapping, IndicesOutsideThePictureFollowTheSameLine) {
-    const ViewWindow v = Derived(0, 3, 0, 3);
+    const ViewMapping v = Derived(0, 3, 0, 3);
     EXPECT_EQ(ColumnToX(v, -100, 300), -1);
     EXPECT_EQ(RowToY(v, 600, 300), 6);
 }
 
 TEST(PixelMapping, OverflowAndZeroExtentFail) {
     const Extended big = std::numeric_limits<Extended>::max();
-    const ViewWindow v = Derived(0, big, 0, 1);
+    const ViewMapping v = Derived(0, big, 0, 1);
     EXPECT_THROW(ColumnToX(v, 2, 1), Failure);
     try {
         (void)ColumnToX(v, 0, 0);
@@ -109,7 +125,7 @@ TEST(DefaultView, RowsAndStoredBits) {
 }
 
 TEST(DefaultView, LoadingLeavesTheSpans) {
-    ViewWindow v = Derived(0, 1, 0, 2);
+    ViewWindow v = Derived(0, 1, 0, 2).window();
     v = WithBounds(v, DefaultView(FractalKind::Julia2));
     EXPECT_EQ(v.SpanX, 1);
     EXPECT_EQ(v.SpanY, 2);

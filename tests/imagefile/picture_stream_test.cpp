@@ -128,10 +128,8 @@ RecordedRequest ExtremeRequest() {
     RecordedRequest recorded;
     RenderRequest& r = recorded.request;
     r.kind = FractalKind::Julia2;
-    r.view.Xmin = -std::numeric_limits<Extended>::max();
-    r.view.Xmax = std::numeric_limits<Extended>::max();
-    r.view.Ymin = std::numeric_limits<Extended>::denorm_min();
-    r.view.Ymax = -0.0L;
+    recorded.bounds = {-std::numeric_limits<Extended>::max(), std::numeric_limits<Extended>::max(),
+                       std::numeric_limits<Extended>::denorm_min(), -0.0L};
     r.C_real = std::numeric_limits<Extended>::min();
     r.C_imag = 2.0L / 3.0L;
     r.MaxIterations = std::numeric_limits<int32_t>::min();
@@ -156,10 +154,10 @@ TEST(RequestTexts, EveryValueReadsBackExactlyFromAPngFile) {
     const RenderRequest& b = got.request;
     EXPECT_EQ(b.kind, a.kind);
     EXPECT_EQ(b.EscapeLimit, 100);
-    EXPECT_TRUE(SameBits(b.view.Xmin, a.view.Xmin)) << "the most negative value";
-    EXPECT_TRUE(SameBits(b.view.Xmax, a.view.Xmax)) << "the largest value";
-    EXPECT_TRUE(SameBits(b.view.Ymin, a.view.Ymin)) << "the smallest subnormal";
-    EXPECT_TRUE(SameBits(b.view.Ymax, a.view.Ymax)) << "minus zero";
+    EXPECT_TRUE(SameBits(got.bounds.Xmin, sent.bounds.Xmin)) << "the most negative value";
+    EXPECT_TRUE(SameBits(got.bounds.Xmax, sent.bounds.Xmax)) << "the largest value";
+    EXPECT_TRUE(SameBits(got.bounds.Ymin, sent.bounds.Ymin)) << "the smallest subnormal";
+    EXPECT_TRUE(SameBits(got.bounds.Ymax, sent.bounds.Ymax)) << "minus zero";
     EXPECT_TRUE(SameBits(b.C_real, a.C_real)) << "the smallest normal value";
     EXPECT_TRUE(SameBits(b.C_imag, a.C_imag)) << "more digits than FormatBound gives";
     EXPECT_EQ(b.MaxIterations, a.MaxIterations);

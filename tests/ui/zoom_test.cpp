@@ -12,7 +12,7 @@ namespace {
 class ZoomTest : public WindowTest {
   protected:
     // The view a press parses from the fields, with its spans.
-    ViewWindow FieldView() const {
+    ViewMapping FieldView() const {
         const std::string sep = Separator().toStdString();
         ViewWindow v;
         v.Ymin = ParseBound(form->Edit4->text().toStdString(), sep);
@@ -26,7 +26,7 @@ class ZoomTest : public WindowTest {
         return QString::fromStdString(FormatBound(v, Separator().toStdString()));
     }
 
-    void ExpectBounds(const ViewWindow& pressed, QPoint press, QPoint release, const char* why) {
+    void ExpectBounds(const ViewMapping& pressed, QPoint press, QPoint release, const char* why) {
         const int w = form->Image1->width();
         const int h = form->Image1->height();
         EXPECT_EQ(form->Edit1->text(), Text(ColumnToX(pressed, press.x(), w))) << why;
@@ -56,7 +56,7 @@ class ZoomTest : public WindowTest {
 TEST_F(ZoomTest, DragWritesTheSelectedViewAndShowsItStretched) {
     Click(form->Button2);
     const QImage rendered = form->Image1->Picture();
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
 
     Press({40, 50});
     EXPECT_EQ(form->Image1->Picture(), rendered) << "the press outline is empty";
@@ -83,7 +83,7 @@ TEST_F(ZoomTest, DragWritesTheSelectedViewAndShowsItStretched) {
 TEST_F(ZoomTest, ClickWithoutDragSelectsOnePoint) {
     Click(form->Button2);
     const QImage rendered = form->Image1->Picture();
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({30, 40});
     Release({30, 40});
     ExpectBounds(pressed, {30, 40}, {30, 40}, "click");
@@ -101,7 +101,7 @@ TEST_F(ZoomTest, ClickWithoutDragSelectsOnePoint) {
 TEST_F(ZoomTest, DragUpAndLeftMirrors) {
     Click(form->Button2);
     const QImage rendered = form->Image1->Picture();
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({200, 180});
     MoveTo({150, 150});  // up and left: ignored
     MoveTo({250, 100});  // right but up: ignored too
@@ -118,7 +118,7 @@ TEST_F(ZoomTest, DragUpAndLeftMirrors) {
 
 TEST_F(ZoomTest, LeftButtonHoldsThePointerBeyondThePicture) {
     Click(form->Button2);
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({250, 260});
     MoveTo({400, 420});  // outside, still delivered
     Release({420, 450});
@@ -130,7 +130,7 @@ TEST_F(ZoomTest, LeftButtonHoldsThePointerBeyondThePicture) {
 TEST_F(ZoomTest, RightButtonSeesOnlyEventsOverThePicture) {
     Click(form->Button2);
     const QImage rendered = form->Image1->Picture();
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({100, 100}, Qt::RightButton);
     MoveTo({400, 400});
     Release({400, 400}, Qt::RightButton);  // elsewhere: the selection goes on
@@ -150,7 +150,7 @@ TEST_F(ZoomTest, OtherButtonsCompleteTheSelectionByAReleaseOverThePicture) {
         Click(form->SpeedButton1);
         Click(form->Button2);
         const QImage rendered = form->Image1->Picture();
-        const ViewWindow pressed = FieldView();
+        const ViewMapping pressed = FieldView();
         QWindow* window = form->windowHandle();
         const QPoint origin = form->Image1->mapTo(form.get(), QPoint(0, 0));
         const QPoint beside = form->Panel3->mapTo(form.get(), QPoint(100, 600));
@@ -182,7 +182,7 @@ TEST_F(ZoomTest, SecondSelectionIsTakenInsideTheFirst) {
     Click(form->Button2);
     Press({50, 50});
     Release({150, 150});
-    const ViewWindow first = FieldView();
+    const ViewMapping first = FieldView();
     Press({100, 100});
     Release({200, 250});
     ExpectBounds(first, {100, 100}, {200, 250}, "nested");
@@ -190,7 +190,7 @@ TEST_F(ZoomTest, SecondSelectionIsTakenInsideTheFirst) {
 
 TEST_F(ZoomTest, SelectionBeforeAnyRenderDrawsOnABlankPicture) {
     ASSERT_FALSE(form->Image1->HasPicture());
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({20, 30});
     ASSERT_TRUE(form->Image1->HasPicture());
     EXPECT_EQ(form->Image1->Picture().size(), QSize(300, 300));
@@ -269,7 +269,7 @@ TEST_F(ZoomTest, PressWhenThePictureCannotBeCopiedLosesNothing) {
     EXPECT_EQ(form->Edit2->text(), Local("0,7"));
 
     // With memory to spare again the same drag works.
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     Press({40, 50});
     MoveTo({100, 120});
     Release({100, 120});
@@ -285,7 +285,7 @@ TEST_F(ZoomTest, PressWhenThePictureCannotBeCopiedLosesNothing) {
 TEST_F(ZoomTest, PreviewThatCannotBeMadeKeepsThePicture) {
     Click(form->Button2);
     const QImage rendered = form->Image1->Picture();
-    const ViewWindow pressed = FieldView();
+    const ViewMapping pressed = FieldView();
     const QImage preview = Stretched(rendered, {40, 50, 100, 120});
     Press({40, 50});  // the picture now owns its pixels
     SetPixelCopyLimit(qsizetype{60} * 70 * 4);

@@ -160,7 +160,7 @@ TEST_F(RealWindow, RendersZoomsAndMatchesFractalRender) {
     const QPoint press{60, 80};
     const QPoint release{150, 170};
     DragOnPicture(press, release);
-    const ViewWindow view =
+    const ViewMapping view =
         DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     const auto text = [](Extended v) { return QString::fromStdString(FormatBound(v, ".")); };
     const QStringList bounds{text(ColumnToX(view, press.x(), kPictureSize)),
@@ -196,7 +196,7 @@ TEST_F(RealWindow, BackAndForwardWithTheKeysAndTheSideButtons) {
     ASSERT_EQ(WaitForPicture(start), 0);
     DragOnPicture({100, 100}, {200, 200});
     ClickAt(kMandelbrotButton);
-    const ViewWindow view =
+    const ViewMapping view =
         DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     const auto text = [](Extended v) { return QString::fromStdString(FormatBound(v, ".")); };
     const QImage zoomed = Expected({"--size", "300", "--view", text(ColumnToX(view, 100, 300)),
