@@ -352,7 +352,7 @@ TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
     Button("mousedown", 3, kBesidePicture);
     Button("mouseup", 3, kPictureOrigin + release);
     ClickAt(kMandelbrotButton);
-    const ViewWindow view =
+    const ViewMapping view =
         DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
     const QStringList bounds{Bound(ColumnToX(view, press.x(), kPictureSize)),
                              Bound(ColumnToX(view, release.x(), kPictureSize)),
