@@ -137,7 +137,7 @@ std::string SoftwareName() {
     return "fractal-render " + std::string(kProjectVersion);
 }
 
-void RenderInBands(const RenderJob& job, int32_t bandRows) {
+void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher) {
     RenderRequest request = job.request;
     request.view = DeriveSpans(WithBounds(ViewWindow{}, job.bounds));
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
@@ -149,10 +149,14 @@ void RenderInBands(const RenderJob& job, int32_t bandRows) {
     }
     for (int32_t first = rows.first; first < rows.first + rows.count; first += bandRows) {
         const RowRange band{first, std::min(bandRows, rows.first + rows.count - first)};
-        const PixelGrid grid = RenderRows(request, band, job.threads);
+        const PixelGrid grid = RenderRows(request, band, job.threads, watcher);
         if (file) {
             file->WriteRows(RgbPictureFromGrid(grid));
         }
+    }
+    // A stop asked for while the last band was being written still counts.
+    if (watcher != nullptr && watcher->stopRequested) {
+        throw SweepCancelled();
     }
     if (file) {
         file->Commit();

@@ -24,8 +24,10 @@ std::string SoftwareName();
 // and, with an output file, writes each band as soon as it is done; the file
 // replaces an existing one only once its last row is written. A band (with
 // --rows) carries its request as texts in PNG and PPM; a whole picture in
-// PNG only. Throws the sweep's, the encoder's and the file's failures.
-void RenderInBands(const RenderJob& job, int32_t bandRows);
+// PNG only. Throws the sweep's, the encoder's and the file's failures. With
+// a watcher, every band's sweep counts its columns in it and stops at its
+// stop request: SweepCancelled then leaves with the file abandoned.
+void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher = nullptr);
 
 // Joins the band files `paths` (PNG or PPM, any order) into one picture in
 // `out`, streaming `bandRows` rows at a time; the same bytes as the whole

@@ -41,6 +41,7 @@ struct RawOptions {
     std::vector<std::string> rows;
     std::string split;
     std::vector<std::string> join;
+    bool quiet = false;
 };
 
 // The parser has checked the name already.
@@ -66,6 +67,9 @@ std::string HelpFooter() {
            "\nWithout --rows every row of the picture is rendered."
            "\nWithout --split the picture is rendered rather than cut into bands."
            "\nWithout --join the picture is rendered rather than joined from bands."
+           "\nWithout --quiet a render that lasts over a second shows its progress on"
+           " standard error when that is a terminal. Ctrl-C stops a render and writes"
+           " no file."
            "\nExit status: 0 done, 1 the render or the file failed,"
            " 2 the command line cannot be carried out.";
 }
@@ -126,6 +130,7 @@ GivenOptions AddOptions(CLI::App& app, RawOptions& raw) {
     app.add_option("--join", raw.join, "Join band files (.png or .ppm) into the --out file")
         ->type_name("BAND")
         ->expected(1, -1);
+    app.add_flag("--quiet", raw.quiet, "Show no progress on standard error");
     given.threads = app.add_option("--threads", raw.threads,
                                    "Threads to render on; 1 renders on this thread alone "
                                    "(default: all hardware threads)")
@@ -240,6 +245,7 @@ RenderJob Convert(const RawOptions& raw, const RequestOptionsGiven& given,
         job.outPath = raw.out;
     }
     job.threads = ThreadsFrom(raw);
+    job.quiet = raw.quiet;
     return job;
 }
 

@@ -27,6 +27,8 @@ struct RenderJob {
     std::optional<int32_t> split;
     // --join: the band files to join into outPath instead of rendering.
     std::vector<std::string> joinPaths;
+    // --quiet: no progress line on standard error.
+    bool quiet = false;
 };
 
 // Outcome of reading the command line: either a job, or text to print and

@@ -10,6 +10,8 @@
 
 #include "cli/bands.h"
 #include "cli/command_line.h"
+#include "cli/interrupt.h"
+#include "cli/progress_line.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
 #include "imagefile/grid_picture.h"
@@ -61,6 +63,27 @@ int PrintSplit(const RenderJob& job) {
     return Print(lines) ? 0 : OutputFailed();
 }
 
+// Columns the sweeps of the job's bands run through, all together.
+int64_t ColumnsToSweep(const RenderJob& job, int32_t bandRows) {
+    const int32_t rows = job.rows ? job.rows->count : job.request.height;
+    if (job.request.width <= 0 || rows <= 0) {
+        return 0;
+    }
+    return int64_t{job.request.width} * ((int64_t{rows} + bandRows - 1) / bandRows);
+}
+
+// The render, with its progress on a terminal, and stopped by Ctrl-C or
+// SIGTERM: SweepCancelled then leaves, with any file abandoned.
+void RenderWatched(const RenderJob& job) {
+    const int32_t bandRows = fractal::BandRowsFor(job.request.width);
+    fractal::SweepWatcher watcher;
+    const fractal::InterruptStopsSweep interrupt(watcher);
+    const fractal::ProgressLine progress(
+        watcher, ColumnsToSweep(job, bandRows),
+        !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal());
+    fractal::RenderInBands(job, bandRows, &watcher);
+}
+
 int Run(const RenderJob& job) {
     if (job.split) {
         return PrintSplit(job);
@@ -71,7 +94,7 @@ int Run(const RenderJob& job) {
         return 0;
     }
     const auto start = std::chrono::steady_clock::now();
-    fractal::RenderInBands(job, fractal::BandRowsFor(job.request.width));
+    RenderWatched(job);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     const std::string status = std::to_string(job.request.width) + "x" +
@@ -98,6 +121,13 @@ int main(int argc, char** argv) {
     fractal::ReportFileSizeLimitAsWriteFailure();
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const fractal::SweepCancelled&) {
+        // Stopped by a signal: the files are abandoned, the line is wiped.
+        const int signal = fractal::InterruptStopsSweep::Received();
+        if (signal != 0) {
+            fractal::EndBySignal(signal);
+        }
+        return Fail("interrupted");
     } catch (const fractal::Failure& failure) {
         // A band to join that is not fit to be joined is an input that
         // cannot be carried out, like a bad option.

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// fractal-render over a long render: its progress line on a terminal, and
+// Ctrl-C or SIGTERM ending it without touching any file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/progress_line.h"
+
+namespace fractal {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Points next to the set's boundary at the largest cap: minutes of work.
+const std::vector<std::string> kEndless = {"--size", "40", "--iterations", "2147483647"};
+
+// One pixel at c = 1/4 + 1e-16, just outside the set's cusp, escapes after
+// about 3 * 10^8 passes, a few seconds; the rest at once.
+const std::vector<std::string> kFewSeconds = {
+    "--view", "0.2500000000000001", "3.25",      "0", "0.0003", "--size",
+    "20",     "--iterations",       "2147483647"};
+
+// A running fractal-render: standard output on a pipe, standard error on a
+// pipe or on the terminal side of a pseudo-terminal.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // its standard output
+    int err = -1;  // its standard error (the terminal's other side with a terminal)
+};
+
+Child Start(const std::vector<std::string>& args, bool terminal) {
+    int out[2];
+    int err[2];
+    EXPECT_EQ(pipe(out), 0);
+    if (terminal) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, &size), 0);
+    } else {
+        EXPECT_EQ(pipe(err), 0);
+    }
+    std::vector<char*> argv{const_cast<char*>(FRACTAL_RENDER_PATH)};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (const int fd : {out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    return {pid, out[0], err[0]};
+}
+
+// Reads `fd` until `until` holds for what was read, the other side closes,
+// or `limit` passes; returns everything read.
+std::string ReadUntil(int fd, const std::function<bool(const std::string&)>& until,
+                      std::chrono::seconds limit) {
+    std::string text;
+    const auto end = Clock::now() + limit;
+    while (!until(text) && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // closed (a terminal whose other side is gone reads EIO)
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+std::string ReadToEnd(int fd) {
+    return ReadUntil(
+        fd, [](const std::string&) { return false; }, std::chrono::seconds(30));
+}
+
+// Waits for the child; its wait status.
+int Reap(Child& child) {
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    close(child.out);
+    close(child.err);
+    return status;
+}
+
+bool ShowsProgress(const std::string& err) {
+    return err.find("% ") != std::string::npos && err.find(" left") != std::string::npos;
+}
+
+// The end of a wiped line: back to its start, blanks over it, back again.
+bool EndsWiped(const std::string& err) {
+    const size_t back = err.find_last_of('\r', err.size() - 2);
+    return err.size() >= 2 && err.back() == '\r' && back != std::string::npos &&
+           err.find_first_not_of(' ', back + 1) == err.size() - 1;
+}
+
+TEST(ProgressText, BarShareTimeAndEstimate) {
+    using std::chrono::milliseconds;
+    const struct {
+        int64_t done;
+        int64_t total;
+        milliseconds elapsed;
+        int width;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {0, 300, milliseconds(1200), 80, "[                    ]   0%  0:01, about --:-- left",
+         "nothing done: no estimate yet"},
+        {150, 300, milliseconds(12900), 80, "[##########          ]  50%  0:12, about 0:12 left",
+         "half done in 12.9 s"},
+        {299, 300, milliseconds(3725000), 80,
+         "[################### ]  99%  1:02:05, about 0:12 left", "hours, and never 100% early"},
+        {1, 3, milliseconds(1000), 40, "[###      ]  33%  0:01, about 0:02 left",
+         "a shorter bar in a narrow terminal"},
+        {1, 3, milliseconds(1000), 20, " 33%  0:01, about 0", "no bar, and cut, in a tiny one"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed, c.width), c.text) << c.why;
+    }
+}
+
+class LongRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("fractal-render-long-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    std::string Contents(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::vector<std::string> WithOut(std::vector<std::string> args, const std::string& name) {
+        std::ofstream(dir_ / name, std::ios::binary) << "what was there before";
+        args.emplace_back("--out");
+        args.push_back((dir_ / name).string());
+        return args;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(LongRender, CtrlCOnATerminalWipesTheProgressAndLeavesTheFile) {
+    Child child = Start(WithOut(kEndless, "picture.ppm"), true);
+    const std::string drawn = ReadUntil(child.err, ShowsProgress, std::chrono::seconds(20));
+    ASSERT_TRUE(ShowsProgress(drawn)) << drawn;
+    kill(child.pid, SIGINT);
+    const auto asked = Clock::now();
+    const std::string err = drawn + ReadToEnd(child.err);
+    const std::string out = ReadToEnd(child.out);
+    const int status = Reap(child);
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(EndsWiped(err)) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Names(), std::set<std::string>{"picture.ppm"}) << "no temporary file";
+    EXPECT_EQ(Contents("picture.ppm"), "what was there before");
+}
+
+TEST_F(LongRender, SignalsStopTheRenderInEveryFormat) {
+    const struct {
+        int signal;
+        const char* name;
+        bool quiet;
+    } cases[] = {
+        {SIGTERM, "picture.png", false},
+        {SIGINT, "picture.jpg", false},
+        {SIGINT, "picture.ppm", true},
+    };
+    for (const auto& c : cases) {
+        // --quiet is given on a terminal, the others have no terminal: in
+        // neither case is anything drawn.
+        std::vector<std::string> args = WithOut(kEndless, c.name);
+        if (c.quiet) {
+            args.emplace_back("--quiet");
+        }
+        Child child = Start(args, c.quiet);
+        // Past the second after which progress would show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(child.pid, c.signal);
+        const std::string err = ReadToEnd(child.err);
+        const int status = Reap(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name << ": status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+        EXPECT_EQ(err, "") << c.name;
+        EXPECT_EQ(Names(), std::set<std::string>{c.name}) << c.name;
+        EXPECT_EQ(Contents(c.name), "what was there before") << c.name;
+        fs::remove(dir_ / c.name);
+    }
+}
+
+TEST_F(LongRender, ProgressIsDrawnThenWipedBeforeTheStatusLine) {
+    Child child = Start(kFewSeconds, true);
+    const std::string err = ReadToEnd(child.err);
+    const std::string out = ReadToEnd(child.out);
+    const int status = Reap(child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_TRUE(ShowsProgress(err)) << err;
+    EXPECT_TRUE(EndsWiped(err)) << err;
+    EXPECT_EQ(out.substr(0, 16), "20x20 mandelbrot") << out;
+}
+
+}  // namespace
+}  // namespace fractal
