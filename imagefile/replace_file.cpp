@@ -112,6 +112,19 @@ std::string RefusalOf(const Target& target) {
     return {};
 }
 
+// In a sticky directory such as /tmp only the file's owner, the
+// directory's owner or root may rename over a file, so another user's
+// writable file there can only be written in place.
+bool OnlyWritableInPlace(const Target& target) {
+    struct stat directory {};
+    if (!target.exists || stat(DirectoryToOpen(target.path).c_str(), &directory) != 0) {
+        return false;
+    }
+    const uid_t self = geteuid();
+    return (directory.st_mode & S_ISVTX) != 0 && self != 0 && target.info.st_uid != self &&
+           directory.st_uid != self;
+}
+
 // True when the failed open only says that the file system (or the kernel)
 // has no unnamed files; anything else is about the directory.
 bool NoUnnamedFiles(int error) {
@@ -233,12 +246,13 @@ void FileReplacement::Open(TemporaryKind temporary) {
     // replacement starts closed to others until it has the old file's bits.
     const mode_t mode = targetExists_ ? 0600 : 0666;
     int error = 0;
-    if (temporary == TemporaryKind::Unnamed && CanLinkUnnamedFiles()) {
+    const bool replaceable = !OnlyWritableInPlace(target);
+    if (replaceable && temporary == TemporaryKind::Unnamed && CanLinkUnnamedFiles()) {
         fd_ = open(DirectoryToOpen(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         mode_ = Mode::Unnamed;
         error = fd_ < 0 ? errno : 0;
     }
-    if (fd_ < 0 && (error == 0 || NoUnnamedFiles(error))) {
+    if (replaceable && fd_ < 0 && (error == 0 || NoUnnamedFiles(error))) {
         fd_ = CreateNamedTemporary(target_, mode, temporary_);
         mode_ = Mode::Named;
         error = fd_ < 0 ? errno : 0;

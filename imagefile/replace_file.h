@@ -45,8 +45,9 @@ enum class TemporaryKind {
 // file it points to is replaced (the link stays), and the new file takes the
 // old one's permission bits, and its owner and group where the process may
 // set them. Where no new file can be made beside an existing writable file
-// (a directory without write access, no free inodes), the file is written in
-// place instead: the bytes are then held in memory until Commit(), which
+// (a directory without write access, no free inodes), or where it could not
+// be put in the old one's place (another user's file in a sticky directory),
+// the file is written in place instead: the bytes are then held in memory until Commit(), which
 // truncates the file and writes them, so a replacement that is not committed
 // still changes nothing.
 //

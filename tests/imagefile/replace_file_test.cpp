@@ -271,6 +271,39 @@ TEST_P(FileReplacementTest, SetIdBitsGoWithAnOwnerThatCannotBeKept) {
     EXPECT_EQ(ModeOf(path), 0666u);
 }
 
+TEST_P(FileReplacementTest, AnotherUsersFileInAStickyDirectoryIsWrittenInPlace) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to prepare another user's writable file";
+    }
+    // As in /tmp: anyone may make files, but only the owner may rename over
+    // one. The file stays root's, with its mode.
+    ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+    const fs::path path = dir_ / "shared.jpg";
+    WriteText(path, "previous picture");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const TemporaryKind kind = GetParam();
+    const int status = InChild([&] {
+        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
+            return 3;
+        }
+        try {
+            FileReplacement replacement(path.string(), kind);
+            if (!replacement.WritesInPlace()) {
+                return 5;
+            }
+            replacement.Commit(Bytes("new picture"));
+        } catch (const Failure&) {
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "3: no change of user, 4: refused, 5: not in place";
+    EXPECT_EQ(ReadText(path), "new picture");
+    EXPECT_EQ(StatOf(path).st_uid, 0u);
+    EXPECT_EQ(ModeOf(path), 0666u);
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"shared.jpg"});
+}
+
 TEST_P(FileReplacementTest, ASymbolicLinkIsFollowedAndStaysALink) {
     struct Case {
         std::string link;      // the name saved to
