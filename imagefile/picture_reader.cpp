@@ -89,6 +89,7 @@ class PngReader final : public PictureReader {
             png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
             throw Unreadable("is not a PNG or PPM picture");
         }
+        CheckChunkLengths();
         Guarded([&] {
             info_ = png_create_info_struct(png_);
             if (info_ == nullptr) {
@@ -106,6 +107,35 @@ class PngReader final : public PictureReader {
         width_ = static_cast<int32_t>(png_get_image_width(png_, info_));
         height_ = static_cast<int32_t>(png_get_image_height(png_, info_));
         ReadTexts();
+    }
+
+    // libpng allocates a text chunk's whole claimed length before reading
+    // it, so a damaged length of 2 GiB would cost 2 GiB: the chunks before
+    // the pixels are walked first, and one longer than any of ours is
+    // refused. The pixels' own chunks are read a piece at a time.
+    void CheckChunkLengths() {
+        std::FILE* file = file_.get();
+        const long start = std::ftell(file);
+        for (;;) {
+            std::array<unsigned char, 8> header{};
+            if (std::fread(header.data(), 1, header.size(), file) != header.size()) {
+                throw Unreadable("is damaged: it ends before its pixels");
+            }
+            const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                                    (uint32_t{header[2]} << 8) | header[3];
+            if (std::memcmp(header.data() + 4, "IDAT", 4) == 0) {
+                break;
+            }
+            if (length > kChunkBytesMax) {
+                throw Unreadable("is damaged: a chunk claims " + std::to_string(length) + " bytes");
+            }
+            if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) {
+                throw Unreadable("is damaged: it ends before its pixels");
+            }
+        }
+        if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) {
+            throw Unreadable("cannot be read");
+        }
     }
 
     void ReadTexts() {

@@ -268,6 +268,9 @@ TEST(PictureReader, DamagedAndHostileFilesFailWithAMessage) {
     ASSERT_GT(data, 0u);
     Bytes sixteenBit = good;
     sixteenBit[8 + 8 + 8] = 16;  // IHDR's bit depth, CRC left wrong on purpose
+    // A text chunk claiming nearly 2 GiB, which libpng would allocate whole.
+    Bytes hugeText = good;
+    hugeText[text] = 0x7A;
     const std::string tallPpm = "P6\n1 2147483647\n255\n\x01\x02\x03";
     const Case cases[] = {
         {{}, "is not a PNG or PPM picture", "an empty file"},
@@ -277,6 +280,8 @@ TEST(PictureReader, DamagedAndHostileFilesFailWithAMessage) {
         {cut(data + 12), "is damaged", "cut inside the pixels"},
         {damaged(data + 9, 0xFF), "is damaged", "pixels that do not inflate"},
         {sixteenBit, "is damaged", "a changed header fails its CRC"},
+        {hugeText, "is damaged: a chunk claims 20",
+         "a text longer than the file, refused before any allocation"},
         {Bytes{'P', '6', '\n', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
          "is damaged: a side", "a PPM side beyond 32 bits"},
         {Bytes(tallPpm.begin(), tallPpm.end()), "fractal-kind: the text is missing",
