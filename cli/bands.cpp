@@ -124,6 +124,7 @@ int32_t BandRowsFor(int32_t width) {
 
 std::vector<RowRange> SplitRows(RowRange rows, int32_t bands) {
     std::vector<RowRange> split;
+    split.reserve(static_cast<size_t>(std::max(bands, 0)));
     int32_t first = rows.first;
     for (int32_t i = 1; i <= bands; ++i) {
         const auto end = static_cast<int32_t>(rows.first + int64_t{rows.count} * i / bands);
@@ -166,6 +167,7 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
 void JoinBands(const std::vector<std::string>& paths, const std::string& out, PictureFormat format,
                int32_t bandRows) {
     std::vector<BandFile> bands;
+    bands.reserve(paths.size());
     for (const std::string& path : paths) {
         bands.push_back(BandIn(path));
     }

@@ -80,8 +80,10 @@ TEST(PngEncoder, DecodesToThePixelsOfThePpm) {
     const Bytes png = Encode(PictureFormat::Png, Start(), 256);
     const Bytes ppm = EncodePpm(jpeg_readback::StartGrid(37, 23));
     const std::string header = "P6\n37 23\n255\n";
-    ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + header.size()), header);
-    EXPECT_EQ(DecodePngSamples(png), Bytes(ppm.begin() + header.size(), ppm.end()));
+    ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(header.size())),
+              header);
+    EXPECT_EQ(DecodePngSamples(png),
+              Bytes(ppm.begin() + static_cast<std::ptrdiff_t>(header.size()), ppm.end()));
 }
 
 TEST(PictureEncoders, BandsOfAnyHeightGiveTheBytesOfTheWholePicture) {
@@ -261,7 +263,9 @@ TEST(PictureReader, DamagedAndHostileFilesFailWithAMessage) {
         bytes.at(at) = value;
         return bytes;
     };
-    const auto cut = [&](size_t size) { return Bytes(good.begin(), good.begin() + size); };
+    const auto cut = [&](size_t size) {
+        return Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     const size_t text = ChunkAt(good, "tEXt");
     const size_t data = ChunkAt(good, "IDAT");
     ASSERT_GT(text, 0u);
