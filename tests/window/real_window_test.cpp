@@ -2,6 +2,7 @@
 // Starts the real viewer on a private X server and uses it with the real
 // mouse: what the screen shows must be what fractal-render computes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "engine/bound_text.h"
@@ -278,6 +280,49 @@ class RealWindowBoxes : public RealWindow {
     }
 
     static QString Bound(Extended v) { return QString::fromStdString(FormatBound(v, ".")); }
+
+    // A figure in kB from /proc/PID/status, e.g. "VmSize:"; 0 if none.
+    static qint64 ProcStatus(pid_t pid, const char* key) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(key)) {
+                return line.mid(static_cast<qsizetype>(std::strlen(key)))
+                    .trimmed()
+                    .split(' ')[0]
+                    .toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    // CPU time used so far, in clock ticks.
+    static qint64 CpuTicks(pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        const QByteArray all = stat.readAll();
+        // Fields after the command name, which ends at the last ')'.
+        const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+
+    // Waits until the program has used no processor time for a second.
+    static bool WaitUntilIdle(pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        QThread::msleep(500);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const qint64 before = CpuTicks(pid);
+            QThread::msleep(1000);
+            if (before >= 0 && CpuTicks(pid) == before) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // The two notices stand in the middle of the screen, by the size they end
@@ -360,6 +405,57 @@ TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
                              Bound(RowToY(view, release.y(), kPictureSize))};
     EXPECT_EQ(WaitForPicture(Expected(QStringList{"--size", "300", "--view"} + bounds)), 0)
         << "selected view " << bounds.join(' ').toStdString();
+}
+
+// The picture of a large render shares its pixels with the render's
+// bitmap, so the first press on it needs a copy of the whole picture. With
+// the address space cut to what the viewer holds plus 100 MB, that copy
+// cannot be had: the press must end in the error box, not a crash, and the
+// viewer must work on once memory is back.
+TEST_F(RealWindowBoxes, PressWithoutMemoryForACopyEndsInTheErrorBox) {
+#ifdef FRACTAL_SANITIZED
+    GTEST_SKIP() << "the sanitizers need the address space this test takes away";
+#endif
+    const pid_t viewer = session_->Launched();
+    constexpr QPoint kSizeList{770, 20};       // Panel2 + ComboBox2 (744, 10, 73 wide)
+    constexpr QPoint kIterationList{560, 20};  // Panel2 + ComboBox1 (520, 10, 89 wide)
+    // Typed over the selection, so that no keystroke leaves the list empty.
+    ClickAt(kSizeList);
+    Xdotool({"key", "ctrl+a", "type", "8192"});
+    ClickAt(kIterationList);
+    Xdotool({"key", "ctrl+a", "type", "--", "-1"});
+    ClickAt(kMandelbrotButton);
+    ASSERT_TRUE(WaitUntilIdle(viewer)) << "the render did not end";
+    ASSERT_GT(ProcStatus(viewer, "VmRSS:"), qint64{256} * 1024) << "no 8192 x 8192 picture";
+
+    // The render's buffers may still be on their way back to the system.
+    qint64 size = ProcStatus(viewer, "VmSize:");
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(500);
+        const qint64 now = ProcStatus(viewer, "VmSize:");
+        if (now == size) {
+            break;
+        }
+        size = now;
+    }
+    rlimit before{};
+    ASSERT_EQ(prlimit(viewer, RLIMIT_AS, nullptr, &before), 0);
+    constexpr qint64 kHeadroomKb = qint64{100} * 1024;
+    const rlim_t tight = static_cast<rlim_t>(size + kHeadroomKb) * 1024;
+    const rlimit limited{tight, before.rlim_max};
+    ASSERT_EQ(prlimit(viewer, RLIMIT_AS, &limited, nullptr), 0);
+    DragOnPicture({50, 50}, {100, 100});
+    const std::optional<QRect> box = WaitForWindow(QStringLiteral("Fractal"));
+    ASSERT_TRUE(session_->LaunchedRunning()) << "the viewer ended";
+    ASSERT_TRUE(box.has_value()) << "no error box";
+
+    ASSERT_EQ(prlimit(viewer, RLIMIT_AS, &before, nullptr), 0);
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("Fractal")));
+    DragOnPicture({50, 50}, {100, 100});
+    EXPECT_FALSE(WaitForWindow(QStringLiteral("Fractal"), 3).has_value())
+        << "with memory back the drag works";
+    EXPECT_TRUE(session_->LaunchedRunning());
 }
 
 }  // namespace

@@ -136,6 +136,18 @@ bool XSession::Launch(const QString& program, const QStringList& args, const QSt
     return pid > 0;
 }
 
+bool XSession::LaunchedRunning() {
+    if (launched_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(launched_, &status, WNOHANG) == launched_) {
+        launched_ = -1;
+        return false;
+    }
+    return true;
+}
+
 QImage XSession::Screenshot() const {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

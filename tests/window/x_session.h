@@ -22,6 +22,10 @@ class XSession {
     ~XSession();
 
     QString Display() const { return display_; }
+    // The program Launch started, or -1.
+    pid_t Launched() const { return launched_; }
+    // Whether that program still runs (one that has ended is reaped).
+    bool LaunchedRunning();
 
     // Runs a program on this display and waits for it; returns its exit status.
     int Run(const QString& program, const QStringList& args, QString* output = nullptr) const;
