@@ -128,7 +128,7 @@ TEST(ManPages, PassMandocLint) {
     if (!HasProgram("mandoc")) {
         GTEST_SKIP() << "mandoc is missing: install mandoc";
     }
-    for (const char* page : {"fractal.1"}) {
+    for (const char* page : {"fractal.1", "fractal-render.1"}) {
         const CommandResult run = RunCommand("mandoc -T lint " + Quoted(kManDir / page) + " 2>&1");
         EXPECT_EQ(run.status, 0) << page << ": " << run.out;
         EXPECT_EQ(run.out, "") << page;
