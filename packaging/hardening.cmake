@@ -39,3 +39,4 @@ message(STATUS "Hardening: ${hardening_cpp} ${hardening_cxx} ${hardening_ld}")
 target_compile_options(fractal_options INTERFACE
     "$<$<NOT:$<CONFIG:Debug>>:${hardening_cpp}>" ${hardening_cxx})
 target_link_options(fractal_options INTERFACE ${hardening_ld})
+set(FRACTAL_HARDENED ON)

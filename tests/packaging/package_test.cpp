@@ -264,8 +264,13 @@ std::vector<std::string> Findings(const std::string& report) {
     return findings;
 }
 
-// Pedantic and informational tags included: none may appear. The one tag
-// that does not apply is overridden in the package, with its reason.
+// Whether this build took Debian's hardening flags; the sanitizer builds do
+// not, and their package is made for these tests only.
+constexpr bool kHardened = FRACTAL_HARDENED;
+
+// Pedantic and informational tags included: none may appear, but for the
+// hardening tags of a build that is not hardened. The one tag that does not
+// apply is overridden in the package, with its reason.
 TEST_F(DebianPackage, LintianFindsNothing) {
     if (!HasProgram("lintian")) {
         GTEST_SKIP() << "lintian is missing: install lintian";
@@ -274,13 +279,22 @@ TEST_F(DebianPackage, LintianFindsNothing) {
         RunCommand("lintian --display-info --pedantic --tag-display-limit 0 " + Quoted(kPackage) +
                    " 2>/dev/null");
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Findings(run.out), std::vector<std::string>{}) << run.out;
+    std::vector<std::string> findings = Findings(run.out);
+    if (!kHardened) {
+        std::erase_if(findings, [](const std::string& finding) {
+            return finding.starts_with("I: fractal: hardening-no-");
+        });
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{}) << run.out;
 }
 
 // What lintian checks through its hardening tags, read directly: read-only
 // relocations bound at start, position independence, the stack protector
 // and fortified C library calls.
 TEST_F(DebianPackage, ProgramsAreHardened) {
+    if (!kHardened) {
+        GTEST_SKIP() << "a sanitizer build, or one configured with -DFRACTAL_HARDENING=OFF";
+    }
     const fs::path tree = Unpack();
     for (const char* program : {"fractal", "fractal-render"}) {
         const std::string path = Quoted(tree / "usr/bin" / program);
