@@ -78,6 +78,12 @@ std::set<std::string> OwnersOf(const std::string& soname) {
     return owners;
 }
 
+// Where the hicolor theme keeps the icon drawn at `size` pixels.
+std::string IconPath(int size) {
+    const std::string side = std::to_string(size);
+    return "./usr/share/icons/hicolor/" + side + "x" + side + "/apps/" + kAppId + ".png";
+}
+
 class DebianPackage : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -185,8 +191,7 @@ TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
         "./usr/share/doc/fractal/changelog.Debian.gz",
     };
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        expected.push_back("./usr/share/icons/hicolor/" + folder + "/apps/" + kAppId + ".png");
+        expected.push_back(IconPath(size));
     }
     for (const std::string& path : expected) {
         EXPECT_TRUE(files.contains(path)) << path;
