@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -456,6 +458,60 @@ TEST_P(InPlaceTest, WhatCouldNotBeWrittenInPlaceIsStillRefused) {
     }
     EXPECT_EQ(ReadText(closed_ / "locked.jpg"), "previous picture");
     EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
+}
+
+// A file system with no inode left: a small one of the test's own, mounted
+// in a mount namespace of a child process so that nothing else sees it.
+TEST_P(FileReplacementTest, WithoutFreeInodesAnExistingFileIsWrittenInPlace) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    const fs::path mountPoint = dir_ / "full";
+    fs::create_directory(mountPoint);
+    const TemporaryKind kind = GetParam();
+    constexpr int kCannotMount = 77;
+    const int status = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", mountPoint.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
+            return kCannotMount;
+        }
+        // Two inodes: the root directory and this file.
+        const fs::path path = mountPoint / "fractal.jpg";
+        WriteText(path, "previous picture");
+        if (ReadText(path) != "previous picture" ||
+            open((mountPoint / "other").c_str(), O_WRONLY | O_CREAT, 0644) >= 0) {
+            return 3;  // the file system was not full as meant
+        }
+        try {
+            FileReplacement replacement(path.string(), kind);
+            replacement.Write(Bytes("new "));
+            if (!replacement.WritesInPlace() || ReadText(path) != "previous picture") {
+                return 4;
+            }
+            replacement.Commit(Bytes("picture"));
+        } catch (const Failure&) {
+            return 5;
+        }
+        if (ReadText(path) != "new picture") {
+            return 6;
+        }
+        // A new name still cannot be made.
+        try {
+            FileReplacement replacement((mountPoint / "new.jpg").string(), kind);
+            return 7;
+        } catch (const FileFailure& failure) {
+            return failure.kind() == FailureKind::FileCreate &&
+                           failure.reason() == "No space left on device"
+                       ? 0
+                       : 8;
+        }
+    });
+    if (status == kCannotMount) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(status, 0) << "3: not full, 4: not in place or written early, 5: refused, "
+                            "6: wrong content, 7: new file made, 8: wrong failure";
 }
 
 std::string KindName(const ::testing::TestParamInfo<TemporaryKind>& info) {
