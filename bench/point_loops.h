@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/escape_time.h"
+#include "engine/pass_lanes.h"
 #include "engine/render_sweep.h"
 
 namespace fractal::bench {
@@ -35,6 +36,24 @@ inline uint64_t RunOverPoints(PointLoop loop, const RenderRequest& request,
     for (const PlanePoint& p : points) {
         sum +=
             loop(request.kind, p, constant, request.MaxIterations, request.EscapeLimit).EscapeCount;
+    }
+    return sum;
+}
+
+// The same through the pass kernel, a column of points at a time as the
+// sweep hands them to it.
+inline uint64_t RunKernelOverColumns(const RenderRequest& request,
+                                     const std::vector<PlanePoint>& points) {
+    const auto height = static_cast<size_t>(request.height);
+    std::vector<EscapeResult> results(height);
+    uint64_t sum = 0;
+    for (size_t first = 0; first + height <= points.size(); first += height) {
+        IteratePoints(request.kind, std::span(points).subspan(first, height),
+                      {request.C_real, request.C_imag}, request.MaxIterations, request.EscapeLimit,
+                      results);
+        for (const EscapeResult& r : results) {
+            sum += r.EscapeCount;
+        }
     }
     return sum;
 }

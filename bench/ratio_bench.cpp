@@ -70,6 +70,17 @@ void LoopOverMinimal(benchmark::State& state, PointLoop loop, const BenchView& v
     state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
 }
 
+void KernelOverMinimal(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const std::vector<PlanePoint> points = PicturePoints(request);
+    const double passes = static_cast<double>(PlainPasses(request, points));
+    SideBySide(
+        state, [&] { benchmark::DoNotOptimize(RunOverPoints(MinimalLoop, request, points)); },
+        [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points)); });
+    state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
+    state.counters["kernel_ns_per_pass"] = state.counters["contender_ms"] * 1e6 / passes;
+}
+
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
     benchmark::RegisterBenchmark(name.c_str(), body)
         ->Iterations(5)
@@ -85,6 +96,8 @@ void RegisterRatioBenchmarks() {
                  [view](benchmark::State& s) { AllThreadsOverOne(s, view); });
         Register("Ratio/IteratePointOverMinimal/" + view.name,
                  [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointUnwatched, view); });
+        Register("Ratio/KernelOverMinimal/" + view.name,
+                 [view](benchmark::State& s) { KernelOverMinimal(s, view); });
         Register("Ratio/IteratePointPlainOverMinimal/" + view.name,
                  [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointPlain, view); });
         // What looking at a stop flag costs the loop (a speedup below 1).

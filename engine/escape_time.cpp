@@ -204,7 +204,7 @@ constexpr int64_t kPassesBeforeSearch = 64;
 
 template <bool kFindCycles, typename Map>
 [[gnu::always_inline]] inline EscapeResult Iterate(const Map& map, PlanePoint start,
-                                                   int32_t MaxIterations, int32_t EscapeLimit,
+                                                   int32_t MaxIterations, Extended EscapeLimit,
                                                    const std::atomic<bool>* stop) {
     const Extended limit = EscapeLimit;
     const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
@@ -221,7 +221,7 @@ template <bool kFindCycles, typename Map>
 
 template <bool kFindCycles>
 EscapeResult IterateKind(FractalKind kind, PlanePoint point, PlanePoint constant,
-                         int32_t MaxIterations, int32_t EscapeLimit,
+                         int32_t MaxIterations, Extended EscapeLimit,
                          const std::atomic<bool>* stop) {
     switch (kind) {
         case FractalKind::Mandelbrot:
@@ -247,6 +247,17 @@ EscapeResult IteratePoint(FractalKind kind, PlanePoint point, PlanePoint constan
 EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
                                int32_t MaxIterations, int32_t EscapeLimit) {
     return IterateKind<false>(kind, point, constant, MaxIterations, EscapeLimit, nullptr);
+}
+
+EscapeResult IteratePointWithBound(FractalKind kind, PlanePoint point, PlanePoint constant,
+                                   int32_t MaxIterations, Extended EscapeBound,
+                                   const std::atomic<bool>* stop) {
+    return IterateKind<true>(kind, point, constant, MaxIterations, EscapeBound, stop);
+}
+
+EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
+                               int32_t MaxIterations, Extended EscapeBound) {
+    return IterateKind<false>(kind, point, constant, MaxIterations, EscapeBound, nullptr);
 }
 
 }  // namespace fractal

@@ -11,4 +11,14 @@ namespace fractal {
 EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
                                int32_t MaxIterations, int32_t EscapeLimit);
 
+// The two loops with any extended bound in place of the request's integer
+// one (the integer is converted exactly, so the int32 forms are these):
+// the one-point loop and reference of the pass kernel, whose own interface
+// takes such bounds.
+EscapeResult IteratePointWithBound(FractalKind kind, PlanePoint point, PlanePoint constant,
+                                   int32_t MaxIterations, Extended EscapeBound,
+                                   const std::atomic<bool>* stop = nullptr);
+EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
+                               int32_t MaxIterations, Extended EscapeBound);
+
 }  // namespace fractal

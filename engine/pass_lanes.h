@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/escape_time.h"
+
+namespace fractal {
+
+// results[i] = IteratePoint(kind, points[i], constant, MaxIterations,
+// EscapeBound) for every i, bit for bit, for any extended bound (not only
+// the integers a request holds). The quadratic kinds run three points at a
+// time through the x87 pass kernel (engine/pass_lanes.S); Julia2, caps
+// below 0, bounds below the smallest double or NaN, and points whose
+// constant does not split into two doubles take the one-point loop.
+//
+// Returns how many of the points went through the kernel.
+//
+// Throws the overflow failure when any point overflows (the results are
+// then incomplete), std::invalid_argument when `results` is shorter than
+// `points`. Runs under 64-bit precision, rounding to nearest and
+// masked exceptions whatever the caller's x87 control word, which it
+// restores on every path, and leaves the x87 stack empty.
+size_t IteratePoints(FractalKind kind, std::span<const PlanePoint> points, PlanePoint constant,
+                     int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results);
+
+}  // namespace fractal

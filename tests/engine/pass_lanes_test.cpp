@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// IteratePoints runs three points at a time in the x87 pass kernel; every
+// point's result must be the one-point loop's, bit for bit, and so must its
+// overflow.
+#include "engine/pass_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/escape_time_plain.h"
+#include "engine/failure.h"
+#include "engine/view_window.h"
+
+namespace fractal {
+namespace {
+
+using K = FractalKind;
+constexpr int32_t kLargestCap = 2147483647;
+constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
+
+// A result, or the overflow failure instead of one.
+struct Outcome {
+    bool overflow = false;
+    std::vector<EscapeResult> results;
+    size_t inLanes = 0;  // of the kernel's: points it ran in its lanes
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+    return a.overflow == b.overflow && (a.overflow || a.results == b.results);
+}
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    if (o.overflow) {
+        return os << "overflow";
+    }
+    for (const EscapeResult& r : o.results) {
+        os << r.EscapeCount << (r.Escaped ? "e " : " ");
+    }
+    return os;
+}
+
+template <typename Body>
+Outcome Catching(Body body) {
+    Outcome o;
+    try {
+        body(o.results);
+    } catch (const Failure& f) {
+        if (f.kind() != FailureKind::Overflow) {
+            throw;
+        }
+        o.overflow = true;
+    }
+    return o;
+}
+
+struct Batch {
+    K kind;
+    std::vector<PlanePoint> points;
+    PlanePoint constant;
+    int32_t cap;
+    Extended bound;
+};
+
+Outcome Kernel(const Batch& b) {
+    size_t inLanes = 0;
+    Outcome o = Catching([&](std::vector<EscapeResult>& out) {
+        out.resize(b.points.size());
+        inLanes = IteratePoints(b.kind, b.points, b.constant, b.cap, b.bound, out);
+    });
+    o.inLanes = inLanes;
+    return o;
+}
+
+// The one-point loop point by point (its search for repeats is held to
+// running every pass by the cycle search tests); one overflow fails the
+// batch, as it fails the kernel's.
+Outcome OnePointLoop(const Batch& b) {
+    return Catching([&](std::vector<EscapeResult>& out) {
+        for (const PlanePoint& p : b.points) {
+            out.push_back(IteratePointWithBound(b.kind, p, b.constant, b.cap, b.bound));
+        }
+    });
+}
+
+// Every point of a picture, column by column.
+std::vector<PlanePoint> PicturePoints(const ViewBounds& bounds, int32_t size) {
+    const ViewWindow view = DeriveSpans(WithBounds(ViewWindow{}, bounds));
+    std::vector<PlanePoint> points;
+    for (int32_t c = 0; c < size; ++c) {
+        const Extended x = ColumnToX(view, c, size);
+        for (int32_t r = 0; r < size; ++r) {
+            points.push_back({x, RowToY(view, r, size)});
+        }
+    }
+    return points;
+}
+
+TEST(PassLanes, WholePicturesAgreeWithTheOnePointLoop) {
+    const Extended zoomRe = -0.743643887037158704752L;
+    const Extended zoomIm = 0.131825904205311970493L;
+    const Extended half = 0.5e-12L;
+    const struct {
+        K kind;
+        ViewBounds bounds;
+        int32_t size;
+        std::vector<int32_t> caps;
+        const char* why;
+    } pictures[] = {
+        {K::Mandelbrot, DefaultView(K::Mandelbrot), 80, {0, 1, 2, 3, 64, 65, 300, 1000}, "default"},
+        {K::Julia, DefaultView(K::Julia), 80, {0, 1, 7, 300, 1000}, "default Julia view"},
+        {K::Julia2, DefaultView(K::Julia2), 40, {0, 300}, "the cubic map: one point at a time"},
+        {K::Mandelbrot, DefaultView(K::Julia), 80, {300, 1000}, "Mandelbrot over the Julia view"},
+        {K::Mandelbrot,
+         {zoomRe - half, zoomRe + half, zoomIm - half, zoomIm + half},
+         24,
+         {3000},
+         "deep zoom, no orbit repeats"},
+    };
+    for (const auto& picture : pictures) {
+        for (const int32_t cap : picture.caps) {
+            const Batch b{picture.kind,
+                          PicturePoints(picture.bounds, picture.size),
+                          {-0.5L, 0.6L},
+                          cap,
+                          static_cast<Extended>(EscapeLimitFor(picture.kind))};
+            const Outcome kernel = Kernel(b);
+            ASSERT_EQ(kernel, OnePointLoop(b)) << picture.why << ", cap " << cap;
+            EXPECT_EQ(kernel.inLanes, picture.kind == K::Julia2 ? 0 : b.points.size())
+                << picture.why;
+        }
+    }
+}
+
+// Each case alone, and five times over so that it passes through every
+// lane and a lane takes it over from another point.
+TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
+    const Extended tiny = std::numeric_limits<Extended>::denorm_min();
+    const struct {
+        K kind;
+        PlanePoint point;
+        PlanePoint constant;
+        int32_t cap;
+        Extended bound;
+        const char* why;
+    } cases[] = {
+        {K::Mandelbrot, {3, 1}, {}, 0, 10, "S = 10 exactly on the only pass: counted, escaped"},
+        {K::Mandelbrot, {3, 1}, {}, 5, 10, "S = 10 then 170"},
+        {K::Mandelbrot, {3, 1 + 0x1p-61L}, {}, 0, 10, "S an ulp above 10, the double of 10"},
+        {K::Mandelbrot, {0, 1}, {}, 100, 2, "cycle -1 + i, -i with S = 2 on the bound"},
+        {K::Mandelbrot, {0, 1}, {}, kLargestCap, 2, "the same cycle to 2^31 passes"},
+        {K::Mandelbrot, {-1, -0.0L}, {}, kLargestCap, 1, "cycle through signed zeros"},
+        {K::Mandelbrot, {0.5L, 0}, {}, 300, 10, "escapes after 5 passes"},
+        {K::Mandelbrot, {4, 0}, {}, 300, 10, "escapes on the first pass"},
+        {K::Mandelbrot, {0.25L, 0}, {}, 5000, 10, "creeps towards 1/2, never repeats"},
+        {K::Mandelbrot, {-0.74L, 0}, {}, 5000, 10, "slow period 2, many false candidates"},
+        {K::Mandelbrot, {1e3000L, 0}, {}, 300, 10, "overflow on the first pass"},
+        {K::Mandelbrot, {1e2000L, 0}, {}, 300, 1e4930L, "S beyond the double range"},
+        {K::Mandelbrot, {1e-3000L, 0}, {}, 300, 10, "a constant below the double range"},
+        {K::Mandelbrot, {0.3L, 1e-4000L}, {}, 300, 10, "a part below the double range"},
+        {K::Mandelbrot, {2, 0}, {}, 300, kInf, "bound +inf: S reaches inf, then NaN"},
+        {K::Mandelbrot, {-2, 0}, {}, 300, kInf, "bound +inf, fixed point"},
+        {K::Mandelbrot, {0.5L, 0}, {}, 300, 0, "bound 0"},
+        {K::Mandelbrot, {0, 0}, {}, 300, 0, "bound 0, S = 0 for ever"},
+        {K::Mandelbrot, {0, 0}, {}, 300, -0.0L, "bound -0"},
+        {K::Mandelbrot, {0.5L, 0}, {}, 300, -1, "negative bound"},
+        {K::Mandelbrot, {0.5L, 0}, {}, 300, std::nanl(""), "NaN bound"},
+        {K::Mandelbrot, {0.1L, 0}, {}, 300, DBL_TRUE_MIN, "the smallest double as bound"},
+        {K::Mandelbrot, {0.5L, 0}, {}, 300, 10.1L, "a bound that is no double"},
+        {K::Mandelbrot, {3, 1}, {}, 0, std::nextafter(10.0L, 11.0L), "S an ulp below it"},
+        {K::Mandelbrot, {3, 1}, {}, 0, std::nextafter(10.0L, 9.0L), "S an ulp above it"},
+        {K::Julia, {1e-2466L, 0}, {0, 0}, 300, 10, "S subnormal, then 0"},
+        {K::Julia, {0x1p-8200L, 0x1p-8200L}, {tiny, 0}, 300, tiny, "subnormal everything"},
+        {K::Julia, {0, 0}, {-0.5L, 0.6L}, 300, 10, "S never above 1"},
+        {K::Julia, {0.3L, 0.4L}, {-0.5L, 0.6L}, -1, 10, "cap -1: no pass"},
+        {K::Julia, {0.3L, 0.4L}, {-0.5L, 0.6L}, -1, 0, "cap -1, bound 0: escaped at S = 0"},
+        {K::Julia, {0.3L, 0.4L}, {-0.5L, 0.6L}, 0, 10, "cap 0: one pass"},
+        {K::Julia, {0.3L, 0.4L}, {1e-3000L, 0.6L}, 300, 10, "constant below the double range"},
+        {K::Julia, {0.3L, 0.4L}, {0.3L, 1e4000L}, 300, 10, "constant beyond it"},
+        {K::Julia, {1e2466L, 1e2466L}, {0, 0}, 300, kInf, "T5 overflows, S does not"},
+        {K::Julia2, {2.5L, 0}, {}, 300, 100, "the cubic map"},
+    };
+    for (const auto& c : cases) {
+        const Batch one{c.kind, {c.point}, c.constant, c.cap, c.bound};
+        EXPECT_EQ(Kernel(one), OnePointLoop(one)) << c.why;
+        const Batch five{
+            c.kind, {c.point, c.point, c.point, c.point, c.point}, c.constant, c.cap, c.bound};
+        EXPECT_EQ(Kernel(five), OnePointLoop(five)) << c.why << ", five times";
+    }
+}
+
+// What goes through the lanes and what the kernel leaves to the one-point
+// loop; either way the results are the loop's (tests above).
+TEST(PassLanes, TheKernelRunsEveryPointItCanTake) {
+    const struct {
+        K kind;
+        PlanePoint point;
+        int32_t cap;
+        Extended bound;
+        size_t inLanes;
+        const char* why;
+    } cases[] = {
+        {K::Mandelbrot, {3, 1}, 300, 10, 1, "integer constant"},
+        {K::Mandelbrot, {-0.75L, 0.1L}, 300, 10, 1, "constant of 64 significant bits"},
+        {K::Mandelbrot, {-0.0L, 0}, 300, 10, 1, "negative zero"},
+        {K::Mandelbrot, {0x1p-1000L + 0x1p-1063L, 0}, 300, 10, 1, "lo a subnormal double"},
+        {K::Mandelbrot, {0x1p-1020L + 0x1p-1083L, 0}, 300, 10, 0, "lo below the doubles"},
+        {K::Mandelbrot, {1e-3000L, 0}, 300, 10, 0, "below the double range"},
+        {K::Mandelbrot, {1e400L, 0}, 300, 10, 0, "beyond it"},
+        {K::Mandelbrot, {-1, 0}, 300, 1e4930L, 1, "a bound beyond the doubles"},
+        {K::Mandelbrot, {0.3L, 0}, 300, 0, 0, "bound 0: no double below it"},
+        {K::Mandelbrot, {0.3L, 0}, 300, -1, 0, "negative bound"},
+        {K::Mandelbrot, {0.3L, 0}, -1, 10, 0, "no pass"},
+        {K::Julia, {1e-3000L, 0}, 300, 10, 1, "Julia: the start may be anything"},
+        {K::Julia2, {0.3L, 0}, 300, 100, 0, "the cubic map"},
+    };
+    for (const auto& c : cases) {
+        const Batch b{c.kind, {c.point}, {-0.5L, 0.6L}, c.cap, c.bound};
+        const Outcome kernel = Kernel(b);
+        EXPECT_EQ(kernel.inLanes, c.inLanes) << c.why;
+        EXPECT_EQ(kernel, OnePointLoop(b)) << c.why;
+    }
+}
+
+// Batches of every length up to beyond the lane count, of points whose
+// costs differ widely, so lanes finish in every order and idle at the end.
+TEST(PassLanes, BatchesOfAnyLength) {
+    const std::vector<PlanePoint> mix = {{0, 0},        {4, 0},      {-0.74L, 0}, {0.5L, 0},
+                                         {0, 1},        {0.25L, 0},  {-2, 0},     {3, 1},
+                                         {-0.1L, 0.1L}, {0.3L, 0.5L}};
+    for (size_t n = 0; n <= mix.size(); ++n) {
+        const Batch b{
+            K::Mandelbrot, std::vector<PlanePoint>(mix.begin(), mix.begin() + n), {}, 2000, 10};
+        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << n << " points";
+    }
+}
+
+// Random views of random kinds, sizes, caps and bounds, against the
+// one-point loop for every point.
+TEST(PassLanes, RandomViewsAgreeWithTheOnePointLoop) {
+    std::mt19937_64 random(20261222);
+    std::uniform_real_distribution<double> centre(-2.0, 2.0);
+    std::uniform_int_distribution<int> zoomExponent(0, 50);
+    std::uniform_int_distribution<int32_t> cap(-2, 700);
+    std::uniform_int_distribution<int> size(1, 17);
+    const Extended bounds[] = {10, 100, 4, 2, 1e6L, 1e300L, 1e4000L, 3.3L, kInf};
+    std::uniform_int_distribution<size_t> bound(0, std::size(bounds) - 1);
+    for (int view = 0; view < 200; ++view) {
+        const Extended x = centre(random);
+        const Extended y = centre(random) / 1.5;
+        const Extended half = std::ldexp(Extended{1}, -zoomExponent(random));
+        const K kind = view % 2 == 0 ? K::Mandelbrot : K::Julia;
+        const Batch b{kind,
+                      PicturePoints({x - half, x + half, y - half, y + half}, size(random)),
+                      {centre(random) / 2, centre(random) / 2},
+                      cap(random),
+                      bounds[bound(random)]};
+        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << "view " << view;
+    }
+}
+
+// The x87 state a call leaves: the control word as it was, every register
+// empty.
+struct X87State {
+    uint16_t control = 0;
+    uint16_t tags = 0;
+};
+
+X87State ReadX87() {
+    // fnstenv's 28 bytes: control word at 0, status at 4, tag word at 8.
+    uint16_t env[14] = {};
+    __asm__ volatile("fnstenv %0\n\tfldenv %0" : "+m"(env) : : "memory");
+    return {env[0], env[4]};
+}
+
+void SetControlWord(uint16_t word) {
+    __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
+}
+
+TEST(PassLanes, ControlWordRestoredAndStackEmptyOnEveryPath) {
+    // Round towards zero, 53-bit precision, masked exceptions: a word under
+    // which the kernel's arithmetic would differ if it ran under it.
+    constexpr uint16_t kOdd = 0x0E7F;
+    const uint16_t usual = ReadX87().control;
+    const struct {
+        Batch batch;
+        const char* why;
+    } cases[] = {
+        {{K::Mandelbrot, PicturePoints(DefaultView(K::Mandelbrot), 12), {}, 300, 10}, "results"},
+        {{K::Julia, PicturePoints(DefaultView(K::Julia), 12), {-0.5L, 0.6L}, 300, 10.1L},
+         "results, a bound that is no double"},
+        {{K::Mandelbrot, {{0.1L, 0}, {1e3000L, 0}, {0, 0}}, {}, 300, 10}, "overflow"},
+        {{K::Mandelbrot, {{1e-3000L, 0}}, {}, 300, 10}, "a constant the kernel cannot take"},
+        {{K::Julia2, {{0.3L, 0.2L}}, {}, 300, 100}, "the cubic map"},
+    };
+    for (const auto& c : cases) {
+        const Outcome expected = OnePointLoop(c.batch);
+        SetControlWord(kOdd);
+        const Outcome got = Kernel(c.batch);
+        const X87State after = ReadX87();
+        SetControlWord(usual);
+        EXPECT_EQ(after.control, kOdd) << c.why;
+        EXPECT_EQ(after.tags, 0xFFFF) << c.why << ": registers left on the stack";
+        EXPECT_EQ(got, expected) << c.why;
+    }
+}
+
+TEST(PassLanes, TooFewResultsIsAnError) {
+    const std::vector<PlanePoint> points(3);
+    std::vector<EscapeResult> results(2);
+    EXPECT_THROW(IteratePoints(K::Mandelbrot, points, {}, 10, 10, results), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace fractal
