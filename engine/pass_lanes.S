@@ -3,17 +3,20 @@
  * fractal_run_pass_lanes: passes of z <- z^2 + c for three points at once
  * on the x87 unit.
  *
- *   uint32_t fractal_run_pass_lanes(PassLane* lanes,        rdi
+ *   uint32_t fractal_run_pass_lanes(PassRun* run,           rdi
  *                                   uint64_t boundBits,     rsi
  *                                   int64_t rounds);        rdx
  *
  * One point's pass is a chain of dependent multiplies and adds, each about
  * 6.5 cycles, while the unit starts about one a cycle: three independent
  * points, written one after the other in each round, keep it busy. Each
- * round runs one pass of each lane; the kernel returns at the first event
- * (see pass_lanes_layout.h) or after `rounds` rounds, with every lane's
- * state written back, and the C++ driver (pass_lanes.cpp) decides what
- * the event means, exactly, in extended arithmetic.
+ * round runs one pass of each lane. A lane whose point reaches its cap or
+ * certainly escapes stores the point's result and takes the next prepared
+ * point itself, while the others go on; with none left it idles on a
+ * point that never leaves. The kernel returns after `rounds` rounds, when
+ * every lane is idle, or at an event the C++ driver (pass_lanes.cpp)
+ * decides in extended arithmetic: an S it cannot place against the bound,
+ * a repeat. Every return writes all lanes back to the PassRun.
  *
  * The state between passes. A pass of the map, written as the one-point
  * loop writes it, reads X and Y and computes
@@ -60,18 +63,27 @@
  * of S is >= B, B being a double. So bits below boundBits mean S < B <=
  * bound: the pass certainly counts, and S is finite. Every other S (above
  * or at B, within a double's rounding of the bound, infinite, NaN, or
- * a negative sign, which a sum of squares never has) leaves the kernel
- * as EVENT_UNSURE with S stored whole, and the driver compares it exactly.
- * Any overflow inside a pass reaches S as an infinity or a NaN, so it
- * leaves the same way. The double store may raise the overflow and
- * precision flags; the unit's exceptions are masked (the driver makes
- * sure of it) and nothing reads the flags.
+ * a negative sign, which a sum of squares never has) takes
+ * the path out of the loop, which compares S whole with the bound (fucomip,
+ * exact): S finite (its double is) and above the bound is a certain escape,
+ * with the count of the passes before it and Escaped true, since S >= bound.
+ * Everything else (S at or below the bound, S infinite or NaN, or beyond
+ * the double range) returns as EVENT_UNSURE with S stored whole, and the
+ * driver decides as the one-point loop does. Any overflow inside a pass
+ * reaches S as an infinity or a NaN, so it always reaches the driver.
+ * A point at its cap has passed the double test on its last pass, so its
+ * S is finite and below the bound: count = cap + 1, Escaped false.
+ * The double store may raise the overflow and precision flags; the
+ * unit's exceptions are masked (the driver makes sure of it) and nothing
+ * reads the flags.
  *
  * The repeat search (Brent's method, as in escape_time.cpp). Each pass
  * that counts compares the bits of S's double with those saved with the
- * state, an integer compare that needs no register. Equal states give
- * equal S, so unequal bits rule a repeat out; equal bits are only a
- * candidate, which a path out of the loop confirms by comparing D and T5
+ * state, an integer compare that needs no register. S of a pass is a
+ * function of the state before it, so on a cycle of states S repeats with
+ * them, and a saved state on the cycle past its first pass shows the
+ * repeat as equal bits (if the save was the cycle's first pass, the next
+ * window finds it). Equal bits are only a candidate, which a path out of the loop confirms by comparing D and T5
  * in value with the saved ones (fucomip; never unordered: S finite and
  * below B means T1 and T2 are finite, so Re and Im are below 2^8192 and
  * Re+Re, T5' and D' are finite, here and when the state was saved). Orbits
@@ -88,26 +100,29 @@
 
         .intel_syntax noprefix
 
-/* Address of a field of lane L. */
+/* Address of a field of lane L, and of the run. */
 #define FIELD(L, F) [rdi + (L) * LANE_BYTES + (F)]
+#define RUN(F) [rdi + RUN_OFFSET + (F)]
 
-/* Pushes the constant's part whole (m80) or rebuilt from two doubles. */
-.macro PUSH_PART lane, whole, hi, lo, form
+/* Pushes a part of the constant of the point at `point`, whole (m80) or
+ * rebuilt from its two doubles. */
+.macro PUSH_PART point, whole, hi, lo, form
 .ifc \form, split
-        fld     qword ptr FIELD(\lane, \hi)
-        fadd    qword ptr FIELD(\lane, \lo)
+        fld     qword ptr [\point + \hi]
+        fadd    qword ptr [\point + \lo]
 .else
-        fld     tbyte ptr FIELD(\lane, \whole)
+        fld     tbyte ptr [\point + \whole]
 .endif
 .endm
 
 /* One pass of a lane whose T5 is at st(p0) and D at st(p1); p2 and p3 are
- * the next two positions (the assembler takes no sums inside st()).
- * Stack depth d and the lane's registers after each step on the right. */
-.macro PASS lane, p0, p1, p2, p3, formR, formI
-        PUSH_PART \lane, LANE_CR, LANE_CR_HI, LANE_CR_LO, \formR /* d7 cR */
+ * the next two positions (the assembler takes no sums inside st()), and
+ * `point` the register holding the lane's PassPoint. Stack depth d and
+ * the lane's registers after each step on the right. */
+.macro PASS lane, point, p0, p1, p2, p3, formR, formI
+        PUSH_PART \point, POINT_CR, POINT_CR_HI, POINT_CR_LO, \formR /* d7 cR */
         faddp   st(\p2), st             /* d6  p1: Re = D + cR              */
-        PUSH_PART \lane, LANE_CI, LANE_CI_HI, LANE_CI_LO, \formI /* d7 cI */
+        PUSH_PART \point, POINT_CI, POINT_CI_HI, POINT_CI_LO, \formI /* d7 cI */
         faddp   st(\p1), st             /* d6  p0: Im = T5 + cI             */
         fld     st(\p0)                 /* d7  st0 = Im; Im p1, Re p2       */
         fmul    st, st(0)               /*     st0 = T2 = Im*Im             */
@@ -132,17 +147,74 @@
 .Lsearched\lane:
         dec     qword ptr FIELD(\lane, LANE_WINDOW_LEFT)
         jz      .Lsave\lane
-.Lsaved\lane:
+.Lnext\lane:
+.endm
+
+/* Stores lane's result: EscapeCount from `count` (a 64-bit register,
+ * at most 2^31), Escaped `escaped`. Clobbers r11. */
+.macro STORE_RESULT point, count, escaped
+        mov     r11, qword ptr [\point + POINT_INDEX]
+        shl     r11, 3                  /* RESULT_BYTES */
+        add     r11, qword ptr RUN(RUN_RESULTS)
+        mov     dword ptr [r11 + RESULT_COUNT], \count
+        mov     byte ptr [r11 + RESULT_ESCAPED], \escaped
 .endm
 
 /* The rarely taken paths of a lane, out of the loop. */
-.macro LANE_EXITS lane, p0, p1, p2
-.Lunsure\lane:
+.macro LANE_EXITS lane, point, p0, p1, p2
+.Lunsure\lane:                          /* d7, S whole on top */
+        /* Certain escapes end here: S finite (its double is, rax below
+         * the bits of +inf) and above the bound (fucomip of the bound with
+         * S: below it and ordered is CF = 1, ZF = 0). Anything else is the
+         * driver's to decide. */
+        movabs  rcx, 0x7FF0000000000000
+        cmp     rax, rcx
+        jae     .Lundecided\lane
+        fld     tbyte ptr RUN(RUN_BOUND) /* d8 */
+        fucomip st, st(1)               /* d7 */
+        jnc     .Lundecided\lane
+        jz      .Lundecided\lane
+        fstp    st(0)                   /* d6 */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        sub     rcx, qword ptr FIELD(\lane, LANE_LEFT) /* the passes that counted */
+        STORE_RESULT \point, ecx, 1
+        jmp     .Lrefill\lane
+.Lundecided\lane:
         fstp    tbyte ptr FIELD(\lane, LANE_S) /* d6 */
         mov     eax, EVENT_UNSURE | (\lane << EVENT_LANE_SHIFT)
         jmp     .Lreturn
-.Lcap\lane:
-        mov     eax, EVENT_CAP | (\lane << EVENT_LANE_SHIFT)
+.Lcap\lane:                             /* d6; S was below the bound */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        STORE_RESULT \point, ecx, 0
+.Lrefill\lane:                          /* d6: the lane takes the next point */
+        mov     \point, qword ptr RUN(RUN_NEXT)
+        cmp     \point, qword ptr RUN(RUN_END)
+        jae     .Lidle\lane
+        lea     rcx, [\point + POINT_BYTES]
+        mov     qword ptr RUN(RUN_NEXT), rcx
+        fld     tbyte ptr [\point + POINT_T5] /* d7 */
+        fstp    st(\p1)                 /* d6: T5 at p0 */
+        fld     tbyte ptr [\point + POINT_D]
+        fstp    st(\p2)                 /*     D at p1 */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), PASSES_BEFORE_SEARCH
+        mov     qword ptr FIELD(\lane, LANE_WINDOW), 1
+        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
+        jmp     .Lnext\lane
+.Lidle\lane:                            /* 0 with constant 0: S = 0 for ever */
+        mov     \point, qword ptr RUN(RUN_IDLE)
+        fldz
+        fstp    st(\p1)
+        fldz
+        fstp    st(\p2)
+        movabs  rcx, 0x7FFFFFFFFFFFFFFF
+        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
+        dec     qword ptr RUN(RUN_BUSY)
+        jnz     .Lnext\lane
+        mov     eax, EVENT_DONE
         jmp     .Lreturn
 .Lcandidate\lane:                       /* d6: confirm on the whole state */
         fld     tbyte ptr FIELD(\lane, LANE_SAVED_D)  /* d7; D' at p2 */
@@ -165,7 +237,7 @@
         mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
         add     rcx, rcx
         mov     qword ptr FIELD(\lane, LANE_WINDOW), rcx
-        jmp     .Lsaved\lane
+        jmp     .Lnext\lane
 .endm
 
         .text
@@ -174,6 +246,9 @@
         .p2align 5
 fractal_run_pass_lanes:
         .cfi_startproc
+        mov     r8, qword ptr FIELD(0, LANE_POINT)
+        mov     r9, qword ptr FIELD(1, LANE_POINT)
+        mov     r10, qword ptr FIELD(2, LANE_POINT)
         fld     tbyte ptr FIELD(2, LANE_D)
         fld     tbyte ptr FIELD(2, LANE_T5)
         fld     tbyte ptr FIELD(1, LANE_D)
@@ -182,9 +257,9 @@ fractal_run_pass_lanes:
         fld     tbyte ptr FIELD(0, LANE_T5)  /* d6 */
         .p2align 4
 .Lround:
-        PASS    0, 0, 1, 2, 3, split, whole
-        PASS    1, 2, 3, 4, 5, whole, split
-        PASS    2, 4, 5, 6, 7, split, whole
+        PASS    0, r8, 0, 1, 2, 3, split, whole
+        PASS    1, r9, 2, 3, 4, 5, whole, split
+        PASS    2, r10, 4, 5, 6, 7, split, whole
         dec     rdx
         jnz     .Lround
         mov     eax, EVENT_ROUNDS
@@ -195,11 +270,14 @@ fractal_run_pass_lanes:
         fstp    tbyte ptr FIELD(1, LANE_D)
         fstp    tbyte ptr FIELD(2, LANE_T5)
         fstp    tbyte ptr FIELD(2, LANE_D)  /* d0 */
+        mov     qword ptr FIELD(0, LANE_POINT), r8
+        mov     qword ptr FIELD(1, LANE_POINT), r9
+        mov     qword ptr FIELD(2, LANE_POINT), r10
         ret
 
-        LANE_EXITS 0, 0, 1, 2
-        LANE_EXITS 1, 2, 3, 4
-        LANE_EXITS 2, 4, 5, 6
+        LANE_EXITS 0, r8, 0, 1, 2
+        LANE_EXITS 1, r9, 2, 3, 4
+        LANE_EXITS 2, r10, 4, 5, 6
         .cfi_endproc
         .size   fractal_run_pass_lanes, . - fractal_run_pass_lanes
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
@@ -30,39 +31,74 @@ struct alignas(64) PassLane {
     Extended S = 0;   // written when the kernel is unsure of a pass
     Extended savedD = 0;
     Extended savedT5 = 0;
-    Extended cR = 0;
-    Extended cI = 0;
-    double cRHi = 0;
-    double cRLo = 0;
-    double cIHi = 0;
-    double cILo = 0;
     uint64_t sBits = 0;
     uint64_t savedSBits = 0;
     int64_t left = 0;
     int64_t windowLeft = 0;
     int64_t window = 0;
     int64_t savedLeft = 0;
+    const struct PassPoint* point = nullptr;
 };
 
-static_assert(sizeof(PassLane) == LANE_BYTES);
+// A point prepared for a lane: its constant in both forms and the state
+// its first pass reads.
+struct PassPoint {
+    Extended cR = 0;
+    Extended cI = 0;
+    Extended D = 0;
+    Extended T5 = 0;
+    double cRHi = 0;
+    double cRLo = 0;
+    double cIHi = 0;
+    double cILo = 0;
+    uint64_t index = 0;  // in the batch
+};
+
+// The lanes and what they share; the kernel finds the run after the lanes.
+struct alignas(64) PassRun {
+    std::array<PassLane, LANE_COUNT> lanes;
+    Extended bound = 0;
+    const PassPoint* next = nullptr;
+    const PassPoint* end = nullptr;
+    EscapeResult* results = nullptr;
+    int64_t passes = 0;
+    const PassPoint* idle = nullptr;
+    int64_t busy = 0;
+};
+
+static_assert(sizeof(PassLane) == LANE_BYTES && sizeof(PassPoint) == POINT_BYTES);
 static_assert(offsetof(PassLane, D) == LANE_D && offsetof(PassLane, T5) == LANE_T5 &&
               offsetof(PassLane, S) == LANE_S && offsetof(PassLane, savedD) == LANE_SAVED_D &&
-              offsetof(PassLane, savedT5) == LANE_SAVED_T5 && offsetof(PassLane, cR) == LANE_CR &&
-              offsetof(PassLane, cI) == LANE_CI && offsetof(PassLane, cRHi) == LANE_CR_HI &&
-              offsetof(PassLane, cRLo) == LANE_CR_LO && offsetof(PassLane, cIHi) == LANE_CI_HI &&
-              offsetof(PassLane, cILo) == LANE_CI_LO && offsetof(PassLane, sBits) == LANE_S_BITS &&
+              offsetof(PassLane, savedT5) == LANE_SAVED_T5 &&
+              offsetof(PassLane, sBits) == LANE_S_BITS &&
               offsetof(PassLane, savedSBits) == LANE_SAVED_S_BITS &&
               offsetof(PassLane, left) == LANE_LEFT &&
               offsetof(PassLane, windowLeft) == LANE_WINDOW_LEFT &&
               offsetof(PassLane, window) == LANE_WINDOW &&
-              offsetof(PassLane, savedLeft) == LANE_SAVED_LEFT);
+              offsetof(PassLane, savedLeft) == LANE_SAVED_LEFT &&
+              offsetof(PassLane, point) == LANE_POINT);
+static_assert(offsetof(PassPoint, cR) == POINT_CR && offsetof(PassPoint, cI) == POINT_CI &&
+              offsetof(PassPoint, D) == POINT_D && offsetof(PassPoint, T5) == POINT_T5 &&
+              offsetof(PassPoint, cRHi) == POINT_CR_HI &&
+              offsetof(PassPoint, cRLo) == POINT_CR_LO &&
+              offsetof(PassPoint, cIHi) == POINT_CI_HI &&
+              offsetof(PassPoint, cILo) == POINT_CI_LO &&
+              offsetof(PassPoint, index) == POINT_INDEX);
+static_assert(offsetof(PassRun, bound) == RUN_OFFSET + RUN_BOUND &&
+              offsetof(PassRun, next) == RUN_OFFSET + RUN_NEXT &&
+              offsetof(PassRun, end) == RUN_OFFSET + RUN_END &&
+              offsetof(PassRun, results) == RUN_OFFSET + RUN_RESULTS &&
+              offsetof(PassRun, passes) == RUN_OFFSET + RUN_PASSES &&
+              offsetof(PassRun, idle) == RUN_OFFSET + RUN_IDLE &&
+              offsetof(PassRun, busy) == RUN_OFFSET + RUN_BUSY);
+static_assert(sizeof(EscapeResult) == RESULT_BYTES &&
+              offsetof(EscapeResult, EscapeCount) == RESULT_COUNT &&
+              offsetof(EscapeResult, Escaped) == RESULT_ESCAPED && sizeof(bool) == 1);
 
 // No S of a pass that reaches the repeat test has these bits (they are a
 // NaN's, and NaNs leave by the escape test first), so a lane with nothing
 // saved never finds a candidate.
 constexpr uint64_t kNothingSaved = ~uint64_t{0};
-// As in the one-point loop: points that escape early never pay for saving.
-constexpr int64_t kPassesBeforeSearch = 64;
 // Rounds of the kernel between two returns at most.
 constexpr int64_t kRoundsPerCall = 4096;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
@@ -97,27 +133,22 @@ bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
-struct SplitPart {
-    double hi = 0;
-    double lo = 0;
-};
-
 // hi + lo equal to v bit for bit, each exact as a double, or false when v
 // has no such pair (beyond the double range, or too small for lo to keep
 // its bits).
-bool Split(Extended v, SplitPart& part) {
+bool Split(Extended v, double& hi, double& lo) {
     if (!(std::fabs(v) <= DBL_MAX)) {
         return false;
     }
-    part.hi = static_cast<double>(v);
+    hi = static_cast<double>(v);
     // v - hi is exact (hi is v rounded, so within a factor 2 of it). A zero
     // part is split into two zeros of its sign, so that their sum keeps it.
-    const Extended rest = v - static_cast<Extended>(part.hi);
-    part.lo = v == 0 ? part.hi : static_cast<double>(rest);
-    if (rest != 0 && static_cast<Extended>(part.lo) != rest) {
+    const Extended rest = v - static_cast<Extended>(hi);
+    lo = v == 0 ? hi : static_cast<double>(rest);
+    if (static_cast<Extended>(lo) != rest) {
         return false;
     }
-    return SameBits(static_cast<Extended>(part.hi) + static_cast<Extended>(part.lo), v);
+    return SameBits(static_cast<Extended>(hi) + static_cast<Extended>(lo), v);
 }
 
 // The bits of the largest double not above the bound (bound >= 0).
@@ -151,116 +182,105 @@ EscapeResult OnePoint(const Batch& batch, PlanePoint point) {
                                  batch.bound);
 }
 
-// The points of a batch going through the three lanes: each lane takes the
-// next point as soon as its own is done, and idles on a point that never
-// leaves (0 with constant 0, S = 0 below every bound the kernel takes)
-// once the batch has none left.
+// Prepares point i for a lane, or returns false when its constant does not
+// split into doubles.
+bool Prepare(const Batch& batch, size_t i, PassPoint& p) {
+    const bool mandelbrot = batch.kind == FractalKind::Mandelbrot;
+    const PlanePoint start = mandelbrot ? PlanePoint{0.0L, 0.0L} : batch.points[i];
+    const PlanePoint c = mandelbrot ? batch.points[i] : batch.constant;
+    if (!Split(c.Re, p.cRHi, p.cRLo) || !Split(c.Im, p.cIHi, p.cILo)) {
+        return false;
+    }
+    p.cR = c.Re;
+    p.cI = c.Im;
+    // The first pass's t3 and t5, as the one-point loop computes them.
+    const Extended t1 = start.Re * start.Re;
+    const Extended t2 = start.Im * start.Im;
+    p.D = t1 - t2;
+    const Extended t4 = start.Re * 2;
+    p.T5 = t4 * start.Im;
+    p.index = i;
+    return true;
+}
+
+// The points of a batch going through the three lanes. The kernel itself
+// hands each lane the next point as soon as its own is done, stores the
+// results of points that reach their cap or certainly escape, and idles a
+// lane on a point that never leaves (0 with constant 0, S = 0 below every
+// bound the kernel takes) once none is left; it returns for everything
+// else, which the driver decides here.
 class LaneRun {
   public:
-    explicit LaneRun(const Batch& batch)
-        : batch_(batch),
-          passes_(int64_t{batch.MaxIterations} + 1),
-          boundBits_(BoundBits(batch.bound)) {
-        for (size_t l = 0; l < lanes_.size(); ++l) {
-            Refill(l);
+    LaneRun(const Batch& batch, std::span<const PassPoint> points)
+        : batch_(batch), boundBits_(BoundBits(batch.bound)) {
+        run_.bound = batch.bound;
+        run_.next = points.data();
+        run_.end = points.data() + points.size();
+        run_.results = batch.results.data();
+        run_.passes = int64_t{batch.MaxIterations} + 1;
+        run_.idle = &idle_;
+        for (PassLane& lane : run_.lanes) {
+            Take(lane);
         }
     }
 
-    // Returns how many points went through the lanes.
-    size_t Run() {
-        while (busy_ > 0) {
-            const uint32_t event =
-                fractal_run_pass_lanes(lanes_.data(), boundBits_, kRoundsPerCall);
-            const auto l = static_cast<size_t>(event >> EVENT_LANE_SHIFT);
+    void Run() {
+        while (run_.busy > 0) {
+            const uint32_t event = fractal_run_pass_lanes(&run_, boundBits_, kRoundsPerCall);
+            PassLane& lane = run_.lanes[event >> EVENT_LANE_SHIFT];
             switch (event & ((1u << EVENT_LANE_SHIFT) - 1)) {
                 case EVENT_UNSURE:
-                    Unsure(l);
-                    break;
-                case EVENT_CAP:
-                    // The last pass passed the double test, so S < bound.
-                    Finish(l, passes_, false);
+                    Unsure(lane);
                     break;
                 case EVENT_REPEAT:
-                    Repeat(l);
+                    Repeat(lane);
                     break;
+                case EVENT_DONE:
+                    return;
                 default:
                     break;
             }
         }
-        return inLanes_;
     }
 
   private:
-    struct Job {
-        size_t point = 0;
-        bool busy = false;
-    };
-
-    // Gives lane l the next point that can go through the kernel; the
-    // others are iterated on their own on the way.
-    void Refill(size_t l) {
-        PassLane& lane = lanes_[l];
-        lane = PassLane{};
-        while (next_ < batch_.points.size()) {
-            const size_t i = next_++;
-            const bool mandelbrot = batch_.kind == FractalKind::Mandelbrot;
-            const PlanePoint start = mandelbrot ? PlanePoint{0.0L, 0.0L} : batch_.points[i];
-            const PlanePoint c = mandelbrot ? batch_.points[i] : batch_.constant;
-            SplitPart re;
-            SplitPart im;
-            if (!Split(c.Re, re) || !Split(c.Im, im)) {
-                batch_.results[i] = OnePoint(batch_, batch_.points[i]);
-                continue;
-            }
-            // The first pass's t3 and t5, as the one-point loop computes them.
-            const Extended t1 = start.Re * start.Re;
-            const Extended t2 = start.Im * start.Im;
-            lane.D = t1 - t2;
-            const Extended t4 = start.Re * 2;
-            lane.T5 = t4 * start.Im;
-            lane.cR = c.Re;
-            lane.cI = c.Im;
-            lane.cRHi = re.hi;
-            lane.cRLo = re.lo;
-            lane.cIHi = im.hi;
-            lane.cILo = im.lo;
-            lane.savedSBits = kNothingSaved;
-            lane.left = passes_;
-            lane.windowLeft = kPassesBeforeSearch;
-            lane.window = 1;
-            jobs_[l] = {i, true};
-            ++busy_;
-            ++inLanes_;
+    // What the kernel does when a lane's point is done, on the C++ side.
+    void Take(PassLane& lane) {
+        lane.savedSBits = kNothingSaved;
+        if (run_.next == run_.end) {
+            lane.point = &idle_;
+            lane.D = 0;
+            lane.T5 = 0;
+            lane.left = kNever;
+            lane.windowLeft = kNever;
             return;
         }
-        lane.savedSBits = kNothingSaved;
-        lane.left = kNever;
-        lane.windowLeft = kNever;
-        jobs_[l] = {};
+        lane.point = run_.next++;
+        lane.D = lane.point->D;
+        lane.T5 = lane.point->T5;
+        lane.left = run_.passes;
+        lane.windowLeft = PASSES_BEFORE_SEARCH;
+        lane.window = 1;
+        ++run_.busy;
     }
 
-    void Finish(size_t l, int64_t count, bool escaped) {
-        batch_.results[jobs_[l].point] = {static_cast<uint32_t>(count), escaped};
-        --busy_;
-        Refill(l);
-    }
-
-    // As the one-point loop ends: an S that is not finite is an overflow.
-    void FinishWithS(size_t l, int64_t count, Extended S) {
+    void Finish(PassLane& lane, int64_t count, Extended S) {
+        // As the one-point loop ends: an S that is not finite is an overflow.
         if (!std::isfinite(S)) {
             throw FloatingOverflow();
         }
-        Finish(l, count, S >= batch_.bound);
+        batch_.results[lane.point->index] = {static_cast<uint32_t>(count), S >= batch_.bound};
+        --run_.busy;
+        Take(lane);
     }
 
     // The kernel stored the pass's S whole: decide exactly.
-    void Unsure(size_t l) {
-        PassLane& lane = lanes_[l];
+    void Unsure(PassLane& lane) {
         const Extended S = lane.S;
         if (!(S <= batch_.bound)) {
-            FinishWithS(l, passes_ - lane.left, S);
+            Finish(lane, run_.passes - lane.left, S);
         } else if (--lane.left == 0) {
-            FinishWithS(l, passes_, S);
+            Finish(lane, run_.passes, S);
         }
     }
 
@@ -270,15 +290,14 @@ class LaneRun {
     // the next pass on). The passes since the save all counted, so every
     // later pass counts too, and the last one leaves the S of the pass a
     // whole number of periods back.
-    void Repeat(size_t l) {
-        const PassLane& lane = lanes_[l];
+    void Repeat(PassLane& lane) {
         const int64_t period = lane.savedLeft - lane.left;
         int64_t more = lane.left % period;
         if (more == 0) {
             // S of the current pass, which is S a period later.
             more = period;
         }
-        FinishWithS(l, passes_, SquaredModulusAfter(lane, more));
+        Finish(lane, run_.passes, SquaredModulusAfter(lane, more));
     }
 
     // S after `passes` more passes (at least 1) of lane's state.
@@ -287,8 +306,8 @@ class LaneRun {
         Extended T5 = lane.T5;
         Extended S = 0;
         for (int64_t i = 0; i < passes; ++i) {
-            const Extended Re = D + lane.cR;
-            const Extended Im = T5 + lane.cI;
+            const Extended Re = D + lane.point->cR;
+            const Extended Im = T5 + lane.point->cI;
             const Extended T1 = Re * Re;
             const Extended T2 = Im * Im;
             const Extended twice = Re * 2;
@@ -300,13 +319,9 @@ class LaneRun {
     }
 
     const Batch& batch_;
-    const int64_t passes_;
     const uint64_t boundBits_;
-    std::array<PassLane, LANE_COUNT> lanes_{};
-    std::array<Job, LANE_COUNT> jobs_{};
-    size_t next_ = 0;
-    size_t inLanes_ = 0;
-    int busy_ = 0;
+    PassRun run_;
+    PassPoint idle_;
 };
 
 bool KernelServes(const Batch& batch) {
@@ -317,13 +332,24 @@ bool KernelServes(const Batch& batch) {
 // Out of line, so that no arithmetic of it moves outside the control word
 // scope around the call.
 [[gnu::noinline]] size_t IterateBatch(const Batch& batch) {
+    const size_t n = batch.points.size();
     if (!KernelServes(batch)) {
-        for (size_t i = 0; i < batch.points.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             batch.results[i] = OnePoint(batch, batch.points[i]);
         }
         return 0;
     }
-    return LaneRun(batch).Run();
+    std::vector<PassPoint> prepared(n);
+    size_t inLanes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (Prepare(batch, i, prepared[inLanes])) {
+            ++inLanes;
+        } else {
+            batch.results[i] = OnePoint(batch, batch.points[i]);
+        }
+    }
+    LaneRun(batch, std::span(prepared).first(inLanes)).Run();
+    return inLanes;
 }
 
 }  // namespace

@@ -1,40 +1,64 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
 /* Where the x87 pass kernel (engine/pass_lanes.S) finds each field of its
- * lanes, and the codes it returns. Plain defines, so that the assembler
- * source and the C++ driver (engine/pass_lanes.cpp, which checks every
- * offset against its struct) read the same numbers. */
+ * lanes, its points and its run, and the codes it returns. Plain defines,
+ * so that the assembler source and the C++ driver (engine/pass_lanes.cpp,
+ * which checks every offset against its structs) read the same numbers. */
 #ifndef FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 #define FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 
 /* Points in flight at once. */
 #define LANE_COUNT 3
-/* Bytes from one lane to the next. */
-#define LANE_BYTES 192
 
-/* 80-bit fields, 16 bytes apart. */
-#define LANE_D 0        /* the next pass's X*X - Y*Y */
-#define LANE_T5 16      /* the next pass's (X*2)*Y */
-#define LANE_S 32       /* S of the pass that left the kernel unsure */
-#define LANE_SAVED_D 48 /* the state saved for the repeat search */
-#define LANE_SAVED_T5 64
-#define LANE_CR 80 /* the constant, each part whole */
-#define LANE_CI 96
-/* 64-bit fields. */
-#define LANE_CR_HI 112 /* the constant's parts as two doubles each, */
-#define LANE_CR_LO 120 /* hi + lo being exactly the part */
-#define LANE_CI_HI 128
-#define LANE_CI_LO 136
-#define LANE_S_BITS 144       /* S of the last pass as a double's bits */
-#define LANE_SAVED_S_BITS 152 /* the same when the state was saved */
-#define LANE_LEFT 160         /* passes still to run to the cap */
-#define LANE_WINDOW_LEFT 168  /* passes until the next save */
-#define LANE_WINDOW 176       /* the length of the window after that */
-#define LANE_SAVED_LEFT 184   /* LANE_LEFT when the state was saved */
+/* One lane: the point in flight. 80-bit fields 16 bytes apart, then
+ * 64-bit ones. */
+#define LANE_BYTES 192
+#define LANE_D 0             /* the next pass's X*X - Y*Y */
+#define LANE_T5 16           /* the next pass's (X*2)*Y */
+#define LANE_S 32            /* S of the pass that left the kernel unsure */
+#define LANE_SAVED_D 48      /* the state saved for the repeat search */
+#define LANE_SAVED_T5 64     /* */
+#define LANE_S_BITS 80       /* S of the last pass as a double's bits */
+#define LANE_SAVED_S_BITS 88 /* the same when the state was saved */
+#define LANE_LEFT 96         /* passes still to run to the cap */
+#define LANE_WINDOW_LEFT 104 /* passes until the next save */
+#define LANE_WINDOW 112      /* the length of the window after that */
+#define LANE_SAVED_LEFT 120  /* LANE_LEFT when the state was saved */
+#define LANE_POINT 128       /* the lane's point: its PassPoint */
+
+/* One point waiting for a lane, prepared by the driver. */
+#define POINT_BYTES 112
+#define POINT_CR 0     /* the constant, each part whole */
+#define POINT_CI 16    /* */
+#define POINT_D 32     /* the first pass's t3 */
+#define POINT_T5 48    /* and its t5 */
+#define POINT_CR_HI 64 /* the constant's parts as two doubles each, */
+#define POINT_CR_LO 72 /* hi + lo being exactly the part */
+#define POINT_CI_HI 80
+#define POINT_CI_LO 88
+#define POINT_INDEX 96 /* where its result goes */
+
+/* The run, after the lanes. */
+#define RUN_OFFSET (LANE_COUNT * LANE_BYTES)
+#define RUN_BOUND 0    /* the escape bound, 80 bits */
+#define RUN_NEXT 16    /* the next point to take */
+#define RUN_END 24     /* one past the last */
+#define RUN_RESULTS 32 /* EscapeResult[], by POINT_INDEX */
+#define RUN_PASSES 40  /* passes of every point: the cap + 1 */
+#define RUN_IDLE 48    /* the point of an idle lane */
+#define RUN_BUSY 56    /* lanes holding a point */
+
+/* EscapeResult. */
+#define RESULT_BYTES 8
+#define RESULT_COUNT 0
+#define RESULT_ESCAPED 4
+
+/* Passes of a point before its first save. */
+#define PASSES_BEFORE_SEARCH 64
 
 /* Returned: an event in the low two bits, the lane it concerns above them. */
 #define EVENT_ROUNDS 0 /* every round asked for has run */
-#define EVENT_UNSURE 1 /* S as a double is not certainly at most the bound */
-#define EVENT_CAP 2    /* the lane has run all its passes */
+#define EVENT_UNSURE 1 /* a pass whose S the kernel could not decide */
+#define EVENT_DONE 2   /* every lane is idle: no point is left */
 #define EVENT_REPEAT 3 /* the state equals the saved one in value */
 #define EVENT_LANE_SHIFT 2
 
