@@ -15,6 +15,7 @@
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
 #include "engine/pass_lanes_layout.h"
+#include "engine/sweep_watcher.h"
 
 // engine/pass_lanes.S: runs up to `rounds` rounds of one pass in each of
 // the LANE_COUNT lanes and returns the first event (pass_lanes_layout.h).
@@ -99,8 +100,9 @@ static_assert(sizeof(EscapeResult) == RESULT_BYTES &&
 // NaN's, and NaNs leave by the escape test first), so a lane with nothing
 // saved never finds a candidate.
 constexpr uint64_t kNothingSaved = ~uint64_t{0};
-// Rounds of the kernel between two returns at most.
-constexpr int64_t kRoundsPerCall = 4096;
+// Rounds of the kernel between two returns at most, and so between two
+// looks at the stop request.
+constexpr int64_t kRoundsPerCall = kPassesBetweenStopChecks;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 // 64-bit precision, round to nearest, every exception masked.
@@ -175,11 +177,18 @@ struct Batch {
     int32_t MaxIterations;
     Extended bound;
     std::span<EscapeResult> results;
+    const std::atomic<bool>* stop;
 };
+
+void StopIfAsked(const std::atomic<bool>* stop) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
+        throw SweepCancelled();
+    }
+}
 
 EscapeResult OnePoint(const Batch& batch, PlanePoint point) {
     return IteratePointWithBound(batch.kind, point, batch.constant, batch.MaxIterations,
-                                 batch.bound);
+                                 batch.bound, batch.stop);
 }
 
 // Prepares point i for a lane, or returns false when its constant does not
@@ -240,6 +249,8 @@ class LaneRun {
                 default:
                     break;
             }
+            // At most kRoundsPerCall passes of each lane since the last look.
+            StopIfAsked(batch_.stop);
         }
     }
 
@@ -355,12 +366,13 @@ bool KernelServes(const Batch& batch) {
 }  // namespace
 
 size_t IteratePoints(FractalKind kind, std::span<const PlanePoint> points, PlanePoint constant,
-                     int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results) {
+                     int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results,
+                     const std::atomic<bool>* stop) {
     if (results.size() < points.size()) {
         throw std::invalid_argument("IteratePoints: fewer results than points");
     }
     const ControlWordScope scope;
-    return IterateBatch({kind, points, constant, MaxIterations, EscapeBound, results});
+    return IterateBatch({kind, points, constant, MaxIterations, EscapeBound, results, stop});
 }
 
 }  // namespace fractal

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,10 +21,13 @@ namespace fractal {
 //
 // Throws the overflow failure when any point overflows (the results are
 // then incomplete), std::invalid_argument when `results` is shorter than
-// `points`. Runs under 64-bit precision, rounding to nearest and
+// `points`. With `stop`, looks at it at least every kPassesBetweenStopChecks
+// passes of each point, even one at a cap of 2^31, and throws SweepCancelled
+// (engine/sweep_watcher.h) once it is set. Runs under 64-bit precision, rounding to nearest and
 // masked exceptions whatever the caller's x87 control word, which it
 // restores on every path, and leaves the x87 stack empty.
 size_t IteratePoints(FractalKind kind, std::span<const PlanePoint> points, PlanePoint constant,
-                     int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results);
+                     int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace fractal

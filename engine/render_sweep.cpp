@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/failure.h"
+#include "engine/pass_lanes.h"
 
 namespace fractal {
 
@@ -57,36 +58,56 @@ bool Stopping(const SharedSweep& shared) {
 // threads store into the same lines, was measured a tenth slower.
 constexpr int32_t kRowBlock = 256;
 
+// Rows go to the pass kernel a run at a time, a whole column in pictures of
+// up to this height: its lanes only wait for one another at the end of a
+// run, and a run's points and results still fit on the stack.
+constexpr int32_t kRowRun = 8 * kRowBlock;
+
+// Colours rows first to first + results.size() - 1 of column c into the
+// grid, a block at a time, and shows each block to the watcher.
+void StoreColumnRun(SharedSweep& shared, int32_t c, int32_t first,
+                    std::span<const EscapeResult> results) {
+    const auto stride = static_cast<size_t>(shared.request.width);
+    std::array<TColor, kRowBlock> block;
+    for (size_t done = 0; done < results.size(); done += kRowBlock) {
+        const size_t rows = std::min(results.size() - done, static_cast<size_t>(kRowBlock));
+        for (size_t i = 0; i < rows; ++i) {
+            block[i] = PixelColor(results[done + i], shared.request.factors);
+        }
+        const auto row = static_cast<int32_t>(first + static_cast<int32_t>(done));
+        TColor* cell = shared.grid.cells.data() +
+                       static_cast<size_t>(row - shared.rows.first) * stride +
+                       static_cast<size_t>(c);
+        for (size_t i = 0; i < rows; ++i) {
+            *cell = block[i];
+            cell += stride;
+        }
+        if (shared.watcher.onCells) {
+            shared.watcher.onCells(c, row, std::span<const TColor>(block.data(), rows));
+        }
+    }
+}
+
 void SweepColumn(SharedSweep& shared, int32_t c) {
     const RenderRequest& request = shared.request;
     const PlanePoint constant{request.C_real, request.C_imag};
     const std::atomic<bool>* stop = &shared.watcher.stopRequested;
     const Extended x = ColumnToX(request.view, c, request.width);
-    const auto stride = static_cast<size_t>(request.width);
-    std::array<TColor, kRowBlock> block;
+    std::array<PlanePoint, kRowRun> points;
+    std::array<EscapeResult, kRowRun> results;
     const int32_t end = shared.rows.first + shared.rows.count;
-    for (int32_t first = shared.rows.first; first < end; first += kRowBlock) {
-        const int32_t rows = std::min(kRowBlock, end - first);
-        for (int32_t i = 0; i < rows; ++i) {
-            if (Stopping(shared)) {
-                return;
-            }
-            const Extended y = RowToY(request.view, first + i, request.height);
-            const EscapeResult result =
-                IteratePoint(request.kind, PlanePoint{x, y}, constant, request.MaxIterations,
-                             request.EscapeLimit, stop);
-            block[static_cast<size_t>(i)] = PixelColor(result, request.factors);
+    for (int32_t first = shared.rows.first; first < end; first += kRowRun) {
+        const auto rows = static_cast<size_t>(std::min(kRowRun, end - first));
+        if (Stopping(shared)) {
+            return;
         }
-        TColor* cell = shared.grid.cells.data() +
-                       static_cast<size_t>(first - shared.rows.first) * stride +
-                       static_cast<size_t>(c);
-        for (int32_t i = 0; i < rows; ++i) {
-            *cell = block[static_cast<size_t>(i)];
-            cell += stride;
+        for (size_t i = 0; i < rows; ++i) {
+            points[i] = {x, RowToY(request.view, first + static_cast<int32_t>(i), request.height)};
         }
-        if (shared.watcher.onCells) {
-            shared.watcher.onCells(c, first, std::span<const TColor>(block.data(), rows));
-        }
+        const std::span<EscapeResult> run = std::span(results).first(rows);
+        IteratePoints(request.kind, std::span(points).first(rows), constant, request.MaxIterations,
+                      request.EscapeLimit, run, stop);
+        StoreColumnRun(shared, c, first, run);
     }
     shared.watcher.columnsDone.fetch_add(1, std::memory_order_release);
 }

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <random>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "engine/escape_time_plain.h"
 #include "engine/failure.h"
+#include "engine/sweep_watcher.h"
 #include "engine/view_window.h"
 
 namespace fractal {
@@ -308,6 +312,56 @@ TEST(PassLanes, ControlWordRestoredAndStackEmptyOnEveryPath) {
         EXPECT_EQ(after.control, kOdd) << c.why;
         EXPECT_EQ(after.tags, 0xFFFF) << c.why << ": registers left on the stack";
         EXPECT_EQ(got, expected) << c.why;
+    }
+}
+
+// Mandelbrot at the cusp c = 1/4 neither repeats nor escapes within 2^31
+// passes (sweep_stop_test.cpp checks why): three such points keep every
+// lane busy for tens of seconds unless the stop request ends them.
+TEST(PassLanes, StopEndsLanesInTheMiddleOfTwoToTheThirtyOnePasses) {
+    const std::vector<PlanePoint> cusps(4, PlanePoint{0.25L, 0});
+    std::vector<EscapeResult> results(cusps.size());
+    std::atomic<bool> stop{false};
+    auto run = std::async(std::launch::async, [&] {
+        IteratePoints(K::Mandelbrot, cusps, {}, kLargestCap, 10, results, &stop);
+        return ReadX87();
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    const auto asked = std::chrono::steady_clock::now();
+    stop = true;
+    EXPECT_THROW(run.get(), SweepCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+}
+
+TEST(PassLanes, StopAskedBeforeTheCall) {
+    const std::atomic<bool> stop{true};
+    const std::atomic<bool> notSet{false};
+    const uint16_t usual = ReadX87().control;
+    // Orbits that run long, so that the one-point loop looks at the flag too.
+    const struct {
+        K kind;
+        PlanePoint constant;
+        const char* why;
+    } cases[] = {
+        {K::Julia, {0.25L, 0}, "in the lanes: the cusp"},
+        {K::Julia, {0.25L, 1e-3000L}, "by the cusp, a constant the lanes cannot take"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PlanePoint> points(5, PlanePoint{0, 0});
+        std::vector<EscapeResult> results(points.size());
+        SetControlWord(0x0E7F);
+        EXPECT_THROW(IteratePoints(c.kind, points, c.constant, kLargestCap, 100, results, &stop),
+                     SweepCancelled)
+            << c.why;
+        const X87State after = ReadX87();
+        SetControlWord(usual);
+        EXPECT_EQ(after.control, 0x0E7F) << c.why;
+        EXPECT_EQ(after.tags, 0xFFFF) << c.why;
+        // Unset, the flag changes nothing.
+        const Batch b{c.kind, points, c.constant, 10000, 100};
+        std::vector<EscapeResult> watched(points.size());
+        IteratePoints(c.kind, points, c.constant, 10000, 100, watched, &notSet);
+        EXPECT_EQ(watched, OnePointLoop(b).results) << c.why;
     }
 }
 

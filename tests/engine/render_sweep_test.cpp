@@ -116,6 +116,35 @@ std::vector<int32_t> OverflowingColumns(const RenderRequest& req) {
     return columns;
 }
 
+// The sweep runs the quadratic kinds through the pass kernel: whole
+// pictures, a deep zoom among them, on any number of threads, cell for cell
+// the one-point loop's.
+TEST(RenderSweep, KernelPicturesAreTheOnePointLoopsOnAnyNumberOfThreads) {
+    const Extended zoomRe = -0.743643887037158704752L;
+    const Extended zoomIm = 0.131825904205311970493L;
+    const Extended half = 0.5e-12L;
+    RenderRequest deep = DefaultRequest(FractalKind::Mandelbrot, 40, 40, 3000);
+    deep.view = DeriveSpans(
+        WithBounds(ViewWindow{}, {zoomRe - half, zoomRe + half, zoomIm - half, zoomIm + half}));
+    const struct {
+        RenderRequest request;
+        const char* why;
+    } pictures[] = {
+        {DefaultRequest(FractalKind::Mandelbrot, 120, 90, 1000), "Mandelbrot"},
+        {DefaultRequest(FractalKind::Julia, 120, 90, 1000), "Julia"},
+        {DefaultRequest(FractalKind::Julia2, 60, 45, 300), "Julia2, one point at a time"},
+        {deep, "deep zoom"},
+    };
+    for (const auto& picture : pictures) {
+        const PixelGrid alone = RenderSweep(picture.request, 1);
+        ExpectCellsMatchTheirPoints(picture.request, alone);
+        for (const int32_t threads : {2, 3, 7, HardwareThreads(), 200}) {
+            EXPECT_EQ(RenderSweep(picture.request, threads).cells, alone.cells)
+                << picture.why << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
     // x * x overflows from about 1.09e2466 on.
     struct Case {
