@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One thread, every point of a picture: the engine's loop with and without
-// its search for cycles, and the minimal loop they are measured against.
+// its search for cycles, the pass kernel, and the minimal loop they are
+// measured against.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_views.h"
@@ -39,6 +40,26 @@ void IterateEveryPoint(benchmark::State& state, PointLoop loop, const BenchView&
     state.SetItemsProcessed(state.iterations() * passes);
 }
 
+// The same for the pass kernel, a column at a time as the sweep runs it.
+void IterateEveryPointInLanes(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const std::vector<PlanePoint> points = PicturePoints(request);
+    const std::vector<EscapeResult> results = KernelResults(request, points);
+    const PlanePoint constant{request.C_real, request.C_imag};
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!(results[i] == MinimalLoop(request.kind, points[i], constant, request.MaxIterations,
+                                        request.EscapeLimit))) {
+            state.SkipWithError("results differ from the minimal loop");
+            return;
+        }
+    }
+    const int64_t passes = PlainPasses(request, points);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunKernelOverColumns(request, points));
+    }
+    state.SetItemsProcessed(state.iterations() * passes);
+}
+
 }  // namespace
 
 void RegisterIteratePointBenchmarks() {
@@ -58,6 +79,10 @@ void RegisterIteratePointBenchmarks() {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+        benchmark::RegisterBenchmark(("PassLanes/" + view.name).c_str(), IterateEveryPointInLanes,
+                                     view)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/escape_time.h"
@@ -40,8 +41,22 @@ inline uint64_t RunOverPoints(PointLoop loop, const RenderRequest& request,
     return sum;
 }
 
-// The same through the pass kernel, a column of points at a time as the
-// sweep hands them to it.
+// Every point's result through the pass kernel, a column of points at a
+// time as the sweep hands them to it.
+inline std::vector<EscapeResult> KernelResults(const RenderRequest& request,
+                                               const std::vector<PlanePoint>& points) {
+    const auto height = static_cast<size_t>(request.height);
+    std::vector<EscapeResult> results(points.size());
+    for (size_t first = 0; first + height <= points.size(); first += height) {
+        IteratePoints(request.kind, std::span(points).subspan(first, height),
+                      {request.C_real, request.C_imag}, request.MaxIterations, request.EscapeLimit,
+                      std::span(results).subspan(first, height));
+    }
+    return results;
+}
+
+// The sum of the kernel's counts, as RunOverPoints gives it, with one
+// column's results held at a time, as in the sweep.
 inline uint64_t RunKernelOverColumns(const RenderRequest& request,
                                      const std::vector<PlanePoint>& points) {
     const auto height = static_cast<size_t>(request.height);
