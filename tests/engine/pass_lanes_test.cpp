@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <limits>
@@ -240,7 +241,11 @@ TEST(PassLanes, BatchesOfAnyLength) {
                                          {-0.1L, 0.1L}, {0.3L, 0.5L}};
     for (size_t n = 0; n <= mix.size(); ++n) {
         const Batch b{
-            K::Mandelbrot, std::vector<PlanePoint>(mix.begin(), mix.begin() + n), {}, 2000, 10};
+            K::Mandelbrot,
+            std::vector<PlanePoint>(mix.begin(), mix.begin() + static_cast<std::ptrdiff_t>(n)),
+            {},
+            2000,
+            10};
         ASSERT_EQ(Kernel(b), OnePointLoop(b)) << n << " points";
     }
 }
