@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "engine/bound_text.h"
+#include "engine/default_request.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
 #include "generated/fractal_version.h"
@@ -21,15 +22,19 @@ namespace {
 // whatever the user's locale.
 constexpr std::string_view kSeparator = ".";
 
+// The options' texts, each starting as the window's start value.
 struct RawOptions {
-    std::string kind = "mandelbrot";
+    std::string kind{KindName(FractalKind::Mandelbrot)};
     std::vector<std::string> view;
     std::string size;
-    std::string width = "300";
-    std::string height = "300";
-    std::string iterations = "300";
-    std::vector<std::string> factors{"10", "5", "1"};
-    std::vector<std::string> constant{"-0.5", "0.6"};
+    std::string width = FormatInteger(kStartSize);
+    std::string height = FormatInteger(kStartSize);
+    std::string iterations = FormatInteger(kStartMaxIterations);
+    std::vector<std::string> factors{FormatInteger(kStartFactors.RedFactor),
+                                     FormatInteger(kStartFactors.GreenFactor),
+                                     FormatInteger(kStartFactors.BlueFactor)};
+    std::vector<std::string> constant{FormatBound(kStartConstant.Re, kSeparator),
+                                      FormatBound(kStartConstant.Im, kSeparator)};
     std::string out;
     std::string threads;
     // Whether the option was given at all: an empty text given is a text
@@ -44,6 +49,15 @@ struct RawOptions {
     bool quiet = false;
 };
 
+// The names --kind accepts.
+std::vector<std::string> KindNames() {
+    std::vector<std::string> names;
+    for (const KindEntry& entry : kKinds) {
+        names.emplace_back(entry.name);
+    }
+    return names;
+}
+
 // The parser has checked the name already.
 FractalKind KindNamed(const std::string& name) {
     return KindFromName(name).value_or(FractalKind::Mandelbrot);
@@ -53,9 +67,9 @@ FractalKind KindNamed(const std::string& name) {
 // what the exit status means.
 std::string HelpFooter() {
     std::string text = "Default views (XMIN XMAX YMIN YMAX):";
-    for (const char* name : {"mandelbrot", "julia", "julia2"}) {
-        const ViewBounds view = DefaultView(KindNamed(name));
-        text += std::string("\n  ") + name;
+    for (const KindEntry& entry : kKinds) {
+        const ViewBounds view = DefaultView(entry.kind);
+        text += "\n  " + std::string(entry.name);
         for (const Extended bound : {view.Xmin, view.Xmax, view.Ymin, view.Ymax}) {
             text += " " + FormatBound(bound, kSeparator);
         }
@@ -87,7 +101,7 @@ GivenOptions AddOptions(CLI::App& app, RawOptions& raw) {
     GivenOptions given;
     app.add_option("--kind", raw.kind, "Fractal kind")
         ->type_name("KIND")
-        ->check(CLI::IsMember({"mandelbrot", "julia", "julia2"}))
+        ->check(CLI::IsMember(KindNames()))
         ->capture_default_str();
     app.add_option("--view", raw.view,
                    "View bounds XMIN XMAX YMIN YMAX (default: the kind's, below)")
@@ -95,7 +109,9 @@ GivenOptions AddOptions(CLI::App& app, RawOptions& raw) {
         ->expected(4)
         ->allow_extra_args(false);
     given.size =
-        app.add_option("--size", raw.size, "Picture width and height N (default: 300 x 300)")
+        app.add_option("--size", raw.size,
+                       "Picture width and height N (default: " + FormatInteger(kStartSize) + " x " +
+                           FormatInteger(kStartSize) + ")")
             ->type_name("N");
     auto* width = app.add_option("--width", raw.width, "Picture width")
                       ->type_name("N")
@@ -207,7 +223,6 @@ RenderJob Convert(const RawOptions& raw, const RequestOptionsGiven& given,
     RenderJob job;
     RenderRequest& request = job.request;
     request.kind = take(given.kind) ? KindNamed(raw.kind) : recorded->request.kind;
-    job.kindName = KindName(request.kind);
     request.EscapeLimit = EscapeLimitFor(request.kind);
     const char* widthOption = raw.sizeGiven ? "--size" : "--width";
     const char* heightOption = raw.sizeGiven ? "--size" : "--height";

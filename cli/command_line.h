@@ -17,7 +17,6 @@ struct RenderJob {
     // so that a span beyond the range fails the render, not the command line.
     RenderRequest request;
     ViewBounds bounds{};
-    std::string kindName;
     std::optional<std::string> outPath;
     PictureFormat outFormat = PictureFormat::Ppm;
     int32_t threads = 1;  // 1 or more; 1 renders on the calling thread alone

@@ -97,9 +97,9 @@ int Run(const RenderJob& job) {
     RenderWatched(job);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    const std::string status = std::to_string(job.request.width) + "x" +
-                               std::to_string(job.request.height) + " " + job.kindName + " " +
-                               std::to_string(ms) + " ms\n";
+    const std::string status =
+        std::to_string(job.request.width) + "x" + std::to_string(job.request.height) + " " +
+        std::string(fractal::KindName(job.request.kind)) + " " + std::to_string(ms) + " ms\n";
     return Print(status) ? 0 : OutputFailed();
 }
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fractal {
@@ -14,28 +17,47 @@ constexpr int32_t EscapeLimitFor(FractalKind kind) {
     return kind == FractalKind::Julia2 ? 100 : 10;
 }
 
-// The kind's name on the command line and in picture files.
+struct KindEntry {
+    FractalKind kind;
+    std::string_view name;  // on the command line and in picture files
+};
+
+// Every kind with its name, in the order the program lists them.
+inline constexpr std::array<KindEntry, 3> kKinds{{
+    {FractalKind::Mandelbrot, "mandelbrot"},
+    {FractalKind::Julia, "julia"},
+    {FractalKind::Julia2, "julia2"},
+}};
+
 constexpr std::string_view KindName(FractalKind kind) {
-    switch (kind) {
-        case FractalKind::Julia:
-            return "julia";
-        case FractalKind::Julia2:
-            return "julia2";
-        case FractalKind::Mandelbrot:
-            break;
+    for (const KindEntry& entry : kKinds) {
+        if (entry.kind == kind) {
+            return entry.name;
+        }
     }
-    return "mandelbrot";
+    return {};
 }
 
 // The kind named exactly `name`, if any.
 constexpr std::optional<FractalKind> KindFromName(std::string_view name) {
-    for (const FractalKind kind :
-         {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2}) {
-        if (KindName(kind) == name) {
-            return kind;
+    for (const KindEntry& entry : kKinds) {
+        if (entry.name == name) {
+            return entry.kind;
         }
     }
     return std::nullopt;
+}
+
+// "mandelbrot, julia or julia2", for messages that list them.
+inline std::string KindNamesInWords() {
+    std::string words;
+    for (size_t i = 0; i < kKinds.size(); ++i) {
+        if (i > 0) {
+            words += i + 1 == kKinds.size() ? " or " : ", ";
+        }
+        words += kKinds[i].name;
+    }
+    return words;
 }
 
 }  // namespace fractal

@@ -131,7 +131,7 @@ RecordedRequest RequestFromTexts(const std::vector<PictureText>& texts) {
     const std::string kind = Require(texts, kKind);
     const std::optional<FractalKind> known = KindFromName(kind);
     if (!known) {
-        throw Wrong(kKind, "'" + kind + "' is not mandelbrot, julia or julia2");
+        throw Wrong(kKind, "'" + kind + "' is not " + KindNamesInWords());
     }
     r.kind = *known;
     r.EscapeLimit = EscapeLimitFor(r.kind);

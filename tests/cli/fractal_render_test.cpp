@@ -290,7 +290,6 @@ TEST_F(FractalRender, BandedFilesAreTheBytesOfTheWholeRenderInEveryFormat) {
 TEST_F(FractalRender, AnyBandHeightWritesTheSameFile) {
     RenderJob job;
     job.request = DefaultRequest(FractalKind::Julia, 23, 31, 40);
-    job.kindName = "julia";
     job.threads = 2;
     for (const PictureFormat format :
          {PictureFormat::Ppm, PictureFormat::Png, PictureFormat::Jpeg}) {
