@@ -10,6 +10,17 @@ namespace fractal {
 // 0x00BBGGRR, red in the low byte; black is 0.
 using TColor = uint32_t;
 
+// The channels of a TColor, for every writer of pictures and bitmaps.
+constexpr uint8_t RedOf(TColor color) {
+    return static_cast<uint8_t>(color & 0xFFu);
+}
+constexpr uint8_t GreenOf(TColor color) {
+    return static_cast<uint8_t>((color >> 8) & 0xFFu);
+}
+constexpr uint8_t BlueOf(TColor color) {
+    return static_cast<uint8_t>((color >> 16) & 0xFFu);
+}
+
 struct ColorFactors {
     int32_t RedFactor = 0;
     int32_t GreenFactor = 0;

@@ -13,9 +13,9 @@ RgbPicture RgbPictureFromGrid(const PixelGrid& grid) {
     picture.samples.resize(grid.cells.size() * kRgbBytesPerPixel);
     uint8_t* out = picture.samples.data();
     for (const TColor color : grid.cells) {
-        *out++ = static_cast<uint8_t>(color & 0xFFu);
-        *out++ = static_cast<uint8_t>((color >> 8) & 0xFFu);
-        *out++ = static_cast<uint8_t>((color >> 16) & 0xFFu);
+        *out++ = RedOf(color);
+        *out++ = GreenOf(color);
+        *out++ = BlueOf(color);
     }
     return picture;
 }

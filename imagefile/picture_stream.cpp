@@ -12,7 +12,7 @@ namespace fractal {
 namespace {
 
 // Binary PPM: the header, then the rows' bytes as they are. A picture
-// without pixels is "P6\n0 0\n255\n", as EncodePpm writes it.
+// without pixels is "P6\n0 0\n255\n".
 class PpmWriter final : public PictureEncoder {
   public:
     PpmWriter(ByteSink sink, int32_t width, int32_t height, const std::vector<PictureText>& texts)

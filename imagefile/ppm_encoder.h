@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render_sweep.h"
+#include "imagefile/rgb_picture.h"
 
 namespace fractal {
 
-// Binary PPM (P6): rows from the top, bytes R, G, B of each cell's TColor.
-// A grid without cells gives a 0 x 0 picture.
-std::vector<uint8_t> EncodePpm(const PixelGrid& grid);
+// The whole picture as a binary PPM (P6) without texts, the bytes
+// fractal-render writes for it: rows from the top, red, green and blue
+// bytes a pixel. A picture without pixels gives a 0 x 0 picture.
+std::vector<uint8_t> EncodePpm(const RgbPicture& picture);
 
 }  // namespace fractal

@@ -67,7 +67,7 @@ class FractalRender : public ::testing::Test {
 
 TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
     const RenderRequest req = DefaultRequest(FractalKind::Julia, 31, 17, 50);
-    const auto expected = EncodePpm(RenderSweep(req, 1));
+    const auto expected = EncodePpm(RgbPictureFromGrid(RenderSweep(req, 1)));
     for (const char* threads : {"", " --threads 1", " --threads 4", " --threads 64"}) {
         const fs::path out = dir_ / "julia.ppm";
         const ProcessResult run = RunRender(
@@ -274,7 +274,7 @@ TEST_F(FractalRender, BandedFilesAreTheBytesOfTheWholeRenderInEveryFormat) {
     const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 300, 600, 30);
     const PixelGrid whole = RenderSweep(req, 1);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-        {"whole.ppm", EncodePpm(whole)},
+        {"whole.ppm", EncodePpm(RgbPictureFromGrid(whole))},
         {"whole.jpg", EncodeJpeg(RgbPictureFromGrid(whole))},
         {"whole.png", WholePng(req)},
     };

@@ -32,5 +32,17 @@ TEST(PixelColor, ChannelsAreLowBytesOfTheProducts) {
     }
 }
 
+TEST(PixelColor, ChannelsComeOutOfTheirBytes) {
+    // Red is the low byte: the order every picture writer relies on.
+    EXPECT_EQ(RedOf(0x00123456), 0x56);
+    EXPECT_EQ(GreenOf(0x00123456), 0x34);
+    EXPECT_EQ(BlueOf(0x00123456), 0x12);
+    EXPECT_EQ(BlueOf(0xFF000000u), 0) << "the top byte is no channel";
+    const TColor made = PixelColor({3, true}, {10, 5, 1});
+    EXPECT_EQ(RedOf(made), 30);
+    EXPECT_EQ(GreenOf(made), 15);
+    EXPECT_EQ(BlueOf(made), 3);
+}
+
 }  // namespace
 }  // namespace fractal

@@ -209,7 +209,7 @@ TEST(JpegEncoder, MatchesTheLibrarysCommandLineEncoder) {
     }
     const PixelGrid grid = StartGrid(300, 300);
     const std::string stem = ::testing::TempDir() + "jpeg-encoder-" + std::to_string(getpid());
-    const std::vector<uint8_t> ppm = EncodePpm(grid);
+    const std::vector<uint8_t> ppm = EncodePpm(RgbPictureFromGrid(grid));
     std::ofstream(stem + ".ppm", std::ios::binary)
         .write(reinterpret_cast<const char*>(ppm.data()), static_cast<std::streamsize>(ppm.size()));
     const std::string command = "cjpeg -quality 90 -outfile '" + stem + ".jpg' '" + stem + ".ppm'";

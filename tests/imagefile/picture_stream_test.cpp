@@ -78,7 +78,7 @@ const RgbPicture& Start() {
 
 TEST(PngEncoder, DecodesToThePixelsOfThePpm) {
     const Bytes png = Encode(PictureFormat::Png, Start(), 256);
-    const Bytes ppm = EncodePpm(jpeg_readback::StartGrid(37, 23));
+    const Bytes ppm = EncodePpm(Start());
     const std::string header = "P6\n37 23\n255\n";
     ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(header.size())),
               header);
@@ -88,7 +88,7 @@ TEST(PngEncoder, DecodesToThePixelsOfThePpm) {
 
 TEST(PictureEncoders, BandsOfAnyHeightGiveTheBytesOfTheWholePicture) {
     const PixelGrid grid = jpeg_readback::StartGrid(37, 23);
-    const Bytes ppm = EncodePpm(grid);
+    const Bytes ppm = EncodePpm(RgbPictureFromGrid(grid));
     const Bytes jpeg = EncodeJpeg(RgbPictureFromGrid(grid));
     const Bytes png = Encode(PictureFormat::Png, Start(), 23);
     ASSERT_FALSE(png.empty());

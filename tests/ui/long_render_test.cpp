@@ -146,9 +146,9 @@ TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
     const PixelGrid unwatched = RenderSweep(request);
     const QPoint newPixels[] = {{1, 0}, {150, 150}, {299, 299}};
     for (const QPoint p : newPixels) {
-        ASSERT_NE(shownBefore.pixel(p), ScreenColour(unwatched.At(p.x(), p.y()))) << p.x();
+        ASSERT_NE(shownBefore.pixel(p), BitmapColour(unwatched.At(p.x(), p.y()))) << p.x();
     }
-    ASSERT_NE(shownBefore.pixel(0, 0), ScreenColour(unwatched.At(0, 0)));
+    ASSERT_NE(shownBefore.pixel(0, 0), BitmapColour(unwatched.At(0, 0)));
 
     bool sawColumnsOverThePicture = false;
     std::vector<QString> times;
@@ -160,7 +160,7 @@ TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
         const QImage shown = form->Image1->grab().toImage();
         bool newColumns = shown.pixel(0, 0) == shownBefore.pixel(0, 0);
         for (const QPoint p : newPixels) {
-            newColumns = newColumns && shown.pixel(p) == ScreenColour(unwatched.At(p.x(), p.y()));
+            newColumns = newColumns && shown.pixel(p) == BitmapColour(unwatched.At(p.x(), p.y()));
         }
         sawColumnsOverThePicture = sawColumnsOverThePicture || newColumns;
         return false;  // watch until the end

@@ -22,6 +22,7 @@
 #include "ui/form1.h"
 #include "ui/platform/bevel_panel.h"
 #include "ui/platform/decimal_separator.h"
+#include "ui/platform/grid_image.h"
 #include "ui/platform/handler_guard.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/picture_box.h"
@@ -115,12 +116,6 @@ inline RenderRequest StartRequest(FractalKind kind, int size = 300) {
     return r;
 }
 
-// The bitmap colour of a grid cell: 0x00BBGGRR becomes 0xffRRGGBB.
-inline QRgb ScreenColour(TColor c) {
-    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
-
 // Every pixel of `picture` shows its grid cell.
 inline ::testing::AssertionResult ShowsGrid(const QImage& picture, const PixelGrid& grid) {
     if (picture.width() != grid.width || picture.height() != grid.height) {
@@ -130,7 +125,7 @@ inline ::testing::AssertionResult ShowsGrid(const QImage& picture, const PixelGr
     }
     for (int r = 0; r < grid.height; ++r) {
         for (int c = 0; c < grid.width; ++c) {
-            if (picture.pixel(c, r) != ScreenColour(grid.At(c, r))) {
+            if (picture.pixel(c, r) != BitmapColour(grid.At(c, r))) {
                 return ::testing::AssertionFailure() << "pixel " << c << ", " << r;
             }
         }

@@ -9,7 +9,7 @@ namespace fractal::ui {
 
 // The bitmap's colour of a cell: 0x00BBGGRR becomes 0xffRRGGBB.
 constexpr QRgb BitmapColour(TColor c) {
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
 // A bitmap for the picture: width x height, 32 bits a pixel. Sizes of 0 or
