@@ -12,8 +12,9 @@
  * points, written one after the other in each round, keep it busy. Each
  * round runs one pass of each lane. A lane whose point reaches its cap or
  * certainly escapes stores the point's result and takes the next prepared
- * point itself, while the others go on; with none left it idles on a
- * point that never leaves. The kernel returns after `rounds` rounds, when
+ * point itself, while the others go on; with none left it goes idle:
+ * the rounds skip it, so the last points of a batch run as fast as one
+ * point alone. The kernel returns after `rounds` rounds, when
  * every lane is idle, or at an event the C++ driver (pass_lanes.cpp)
  * decides in extended arithmetic: an S it cannot place against the bound,
  * a repeat. Every return writes all lanes back to the PassRun.
@@ -120,6 +121,8 @@
  * `point` the register holding the lane's PassPoint. Stack depth d and
  * the lane's registers after each step on the right. */
 .macro PASS lane, point, p0, p1, p2, p3, formR, formI
+        cmp     qword ptr FIELD(\lane, LANE_IDLE), 0
+        jne     .Lnext\lane            /* an idle lane costs no pass */
         PUSH_PART \point, POINT_CR, POINT_CR_HI, POINT_CR_LO, \formR /* d7 cR */
         faddp   st(\p2), st             /* d6  p1: Re = D + cR              */
         PUSH_PART \point, POINT_CI, POINT_CI_HI, POINT_CI_LO, \formI /* d7 cI */
@@ -202,7 +205,8 @@
         mov     qword ptr FIELD(\lane, LANE_WINDOW), 1
         mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
         jmp     .Lnext\lane
-.Lidle\lane:                            /* 0 with constant 0: S = 0 for ever */
+.Lidle\lane:                            /* skipped from now on; its point */
+        mov     qword ptr FIELD(\lane, LANE_IDLE), 1 /* 0, constant 0, stays put */
         mov     \point, qword ptr RUN(RUN_IDLE)
         fldz
         fstp    st(\p1)

@@ -39,6 +39,7 @@ struct alignas(64) PassLane {
     int64_t window = 0;
     int64_t savedLeft = 0;
     const struct PassPoint* point = nullptr;
+    int64_t idle = 0;  // nonzero: no point; the kernel skips the lane
 };
 
 // A point prepared for a lane: its constant in both forms and the state
@@ -77,7 +78,7 @@ static_assert(offsetof(PassLane, D) == LANE_D && offsetof(PassLane, T5) == LANE_
               offsetof(PassLane, windowLeft) == LANE_WINDOW_LEFT &&
               offsetof(PassLane, window) == LANE_WINDOW &&
               offsetof(PassLane, savedLeft) == LANE_SAVED_LEFT &&
-              offsetof(PassLane, point) == LANE_POINT);
+              offsetof(PassLane, point) == LANE_POINT && offsetof(PassLane, idle) == LANE_IDLE);
 static_assert(offsetof(PassPoint, cR) == POINT_CR && offsetof(PassPoint, cI) == POINT_CI &&
               offsetof(PassPoint, D) == POINT_D && offsetof(PassPoint, T5) == POINT_T5 &&
               offsetof(PassPoint, cRHi) == POINT_CR_HI &&
@@ -259,6 +260,7 @@ class LaneRun {
     void Take(PassLane& lane) {
         lane.savedSBits = kNothingSaved;
         if (run_.next == run_.end) {
+            lane.idle = 1;
             lane.point = &idle_;
             lane.D = 0;
             lane.T5 = 0;
@@ -266,6 +268,7 @@ class LaneRun {
             lane.windowLeft = kNever;
             return;
         }
+        lane.idle = 0;
         lane.point = run_.next++;
         lane.D = lane.point->D;
         lane.T5 = lane.point->T5;

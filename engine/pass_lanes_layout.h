@@ -24,6 +24,7 @@
 #define LANE_WINDOW 112      /* the length of the window after that */
 #define LANE_SAVED_LEFT 120  /* LANE_LEFT when the state was saved */
 #define LANE_POINT 128       /* the lane's point: its PassPoint */
+#define LANE_IDLE 136        /* nonzero: no point, the lane's passes are skipped */
 
 /* One point waiting for a lane, prepared by the driver. */
 #define POINT_BYTES 112
