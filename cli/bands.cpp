@@ -54,6 +54,11 @@ BandFile BandIn(const std::string& path) {
         band.rows.first > r.height - band.rows.count) {
         throw Refused(path + ": its rows are not within its picture");
     }
+    // No render of this program makes a row it cannot hold; refusing such a
+    // width here keeps a hostile band from costing a row of gigabytes.
+    if (!PictureFits(r.width, 1)) {
+        throw Refused(path + ": its width is more than this program renders");
+    }
     if (reader->width() != r.width || reader->height() != band.rows.count) {
         throw Refused(path + ": its pixels are not the size its texts give");
     }

@@ -413,6 +413,13 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
             .status,
         0);
     ASSERT_EQ(RunRender("--size 3 --out " + plain.string()).status, 0);
+    // A band of ours whose texts and header both claim a row of 2^28 + 1
+    // pixels, beyond any render; its pixels are missing too.
+    const fs::path wider = dir_ / "wider.ppm";
+    ASSERT_EQ(RunRender(request + " --rows 0 10 --out " + wider.string()).status, 0);
+    std::string header = ReadFile(wider).substr(0, ReadFile(wider).find("\n20 10\n255\n"));
+    header.replace(header.find("fractal-width 20"), 16, "fractal-width 268435457");
+    std::ofstream(wider, std::ios::binary) << header << "\n268435457 10\n255\n";
     const struct {
         std::vector<std::string> paths;
         std::string message;
@@ -428,6 +435,9 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
         {{bands[0], bands[1], other.string()},
          "fractal-render: --join: " + other.string() + " is a band of another picture than " +
              bands[0] + "\n"},
+        {{wider.string(), bands[1], bands[2]},
+         "fractal-render: --join: " + wider.string() +
+             ": its width is more than this program renders\n"},
         {{bands[0], plain.string()},
          "fractal-render: --join: " + plain.string() + ": fractal-kind: the text is missing\n"},
     };
