@@ -107,27 +107,35 @@ inline int64_t RunEnd(int64_t pass, int64_t last) {
 // intermediate feeds Re or Im, and inf * 0 is NaN), so the one test of S
 // catches both the escape and the overflow behind it.
 template <typename Map>
-Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit,
-                const std::atomic<bool>* stop) {
+Orbit RunPasses(const Map& map, Orbit orbit, int64_t last, Extended limit) {
     Extended Re = orbit.Re;
     Extended Im = orbit.Im;
     Extended S = orbit.S;
     int64_t pass = orbit.pass;
     while (pass < last) {
-        const int64_t end = RunEnd(pass, last);
-        while (pass < end) {
-            map(Re, Im);
-            S = SquaredModulus(Re, Im);
-            if (!(S <= limit)) {
-                return {Re, Im, S, pass};
-            }
-            ++pass;
+        map(Re, Im);
+        S = SquaredModulus(Re, Im);
+        if (!(S <= limit)) {
+            break;
         }
-        if (pass < last) {
-            StopIfAsked(stop);
-        }
+        ++pass;
     }
     return {Re, Im, S, pass};
+}
+
+// RunPasses in runs of kPassesBetweenStopChecks passes, with a look at the
+// stop flag between them.
+template <typename Map>
+Orbit RunPassesWatched(const Map& map, Orbit orbit, int64_t last, Extended limit,
+                       const std::atomic<bool>* stop) {
+    for (;;) {
+        const int64_t end = RunEnd(orbit.pass, last);
+        orbit = RunPasses(map, orbit, end, limit);
+        if (orbit.pass < end || end == last) {
+            return orbit;
+        }
+        StopIfAsked(stop);
+    }
 }
 
 // RunPasses that also ends at the first repeated iterate, by Brent's
@@ -209,7 +217,12 @@ template <bool kFindCycles, typename Map>
     const Extended limit = EscapeLimit;
     const int64_t passes = MaxIterations < 0 ? 0 : int64_t{MaxIterations} + 1;
     const int64_t plain = kFindCycles ? std::min(passes, kPassesBeforeSearch) : passes;
-    Orbit orbit = RunPasses(map, {start.Re, start.Im, 0, 0}, plain, limit, stop);
+    // The passes before the search are too few to need a look at the flag;
+    // a point pays for looking only once it is still inside after them.
+    static_assert(kPassesBeforeSearch <= kPassesBetweenStopChecks);
+    const Orbit first{start.Re, start.Im, 0, 0};
+    Orbit orbit = kFindCycles ? RunPasses(map, first, plain, limit)
+                              : RunPassesWatched(map, first, plain, limit, stop);
     if (kFindCycles && orbit.pass == plain && plain < passes) {
         orbit = RunPassesUntilRepeat(map, orbit, passes, limit, stop);
     }
