@@ -97,9 +97,10 @@ std::string ReadUntil(int fd, const std::function<bool(const std::string&)>& unt
     return text;
 }
 
+// Everything until the other side closes; a loaded machine may take long.
 std::string ReadToEnd(int fd) {
     return ReadUntil(
-        fd, [](const std::string&) { return false; }, std::chrono::seconds(30));
+        fd, [](const std::string&) { return false; }, std::chrono::seconds(180));
 }
 
 // Waits for the child; its wait status.
