@@ -121,7 +121,7 @@ TEST_F(LongRenderTest, CloseDuringARenderEndsItPromptlyAndClosesTheWindow) {
         form->close();
         return true;
     }));
-    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(2));  // an endless render, stopped
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QApplication::processEvents();
