@@ -211,6 +211,19 @@ TEST(MessageDialog, ShortMessageShowsWhole) {
     EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
 
+// OK is the default button and the way out: Enter and Esc each close the
+// box, from wherever the focus is in it.
+TEST(MessageDialog, EnterAndEscCloseTheBox) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        MessageDialog box(MessageDialog::Icon::Critical, QStringLiteral("Fractal"),
+                          QStringLiteral("Floating point overflow."));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(&box, key);
+        EXPECT_FALSE(box.isVisible()) << key;
+    }
+}
+
 // No label of the window reads markup either.
 TEST_F(MessageBoxTest, WindowLabelsArePlainText) {
     for (const QLabel* label : form->findChildren<QLabel*>()) {
