@@ -45,16 +45,4 @@ Failure OutOfSystemResources() {
     return {FailureKind::Resources, "Out of system resources"};
 }
 
-Failure OutOfMemory() {
-    return {FailureKind::Resources, "Out of memory"};
-}
-
-Failure StreamOutOfMemory() {
-    return {FailureKind::Resources, "Out of memory while expanding memory stream"};
-}
-
-Failure JpegError(int code) {
-    return {FailureKind::Jpeg, "JPEG error #" + std::to_string(code)};
-}
-
 }  // namespace fractal

@@ -13,6 +13,7 @@ enum class FailureKind {
     DivisionByZero,
     InvalidOperation,
     Resources,
+    // Raised by the picture files (imagefile/picture_failures.h):
     FileCreate,
     FileWrite,
     Jpeg,
@@ -36,11 +37,6 @@ Failure FloatingOverflow();
 Failure FloatingDivisionByZero();
 Failure FloatingInvalidOperation();
 Failure OutOfSystemResources();
-// The JPEG encoder's own memory ran out.
-Failure OutOfMemory();
-// The buffer collecting an encoded stream could not grow.
-Failure StreamOutOfMemory();
-// A fatal error of the JPEG library, named by the library's message code.
-Failure JpegError(int code);
+// The failures of the picture files are in imagefile/picture_failures.h.
 
 }  // namespace fractal

@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "engine/failure.h"
 #include "imagefile/jpeg_error_trap.h"
 #include "imagefile/jpeg_memory_destination.h"
 #include "imagefile/jpeg_settings.h"
+#include "imagefile/picture_failures.h"
 
 // Message codes; needs jpeglib.h first.
 #include <jerror.h>

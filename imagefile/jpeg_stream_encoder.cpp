@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "engine/failure.h"
 #include "imagefile/jpeg_error_trap.h"
 #include "imagefile/jpeg_settings.h"
+#include "imagefile/picture_failures.h"
 
 // Message codes; needs jpeglib.h first.
 #include <jerror.h>

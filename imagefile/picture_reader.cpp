@@ -8,15 +8,11 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 
 namespace fractal {
 
 namespace {
-
-Failure Unreadable(const std::string& problem) {
-    return {FailureKind::FileRead, problem};
-}
 
 // Rows of a picture held at once are limited by what fits in memory; the
 // row itself must be something a size_t can count.
@@ -87,7 +83,7 @@ class PngReader final : public PictureReader {
         std::array<png_byte, 8> signature{};
         if (std::fread(signature.data(), 1, signature.size(), file_.get()) != signature.size() ||
             png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
-            throw Unreadable("is not a PNG or PPM picture");
+            throw UnreadablePicture("is not a PNG or PPM picture");
         }
         CheckChunkLengths();
         Guarded([&] {
@@ -119,7 +115,7 @@ class PngReader final : public PictureReader {
         for (;;) {
             std::array<unsigned char, 8> header{};
             if (std::fread(header.data(), 1, header.size(), file) != header.size()) {
-                throw Unreadable("is damaged: it ends before its pixels");
+                throw UnreadablePicture("is damaged: it ends before its pixels");
             }
             const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
                                     (uint32_t{header[2]} << 8) | header[3];
@@ -127,14 +123,15 @@ class PngReader final : public PictureReader {
                 break;
             }
             if (length > kChunkBytesMax) {
-                throw Unreadable("is damaged: a chunk claims " + std::to_string(length) + " bytes");
+                throw UnreadablePicture("is damaged: a chunk claims " + std::to_string(length) +
+                                        " bytes");
             }
             if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) {
-                throw Unreadable("is damaged: it ends before its pixels");
+                throw UnreadablePicture("is damaged: it ends before its pixels");
             }
         }
         if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) {
-            throw Unreadable("cannot be read");
+            throw UnreadablePicture("cannot be read");
         }
     }
 
@@ -153,14 +150,14 @@ class PngReader final : public PictureReader {
         if (png_get_bit_depth(png_, info_) != 8 ||
             png_get_color_type(png_, info_) != PNG_COLOR_TYPE_RGB ||
             png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE) {
-            throw Unreadable("is not an 8-bit RGB picture without interlacing");
+            throw UnreadablePicture("is not an 8-bit RGB picture without interlacing");
         }
     }
 
     template <typename Call>
     void Guarded(const Call& call) {
         if (setjmp(png_jmpbuf(png_)) != 0) {
-            throw Unreadable("is damaged: " + message_);
+            throw UnreadablePicture("is damaged: " + message_);
         }
         call();
     }
@@ -197,12 +194,12 @@ class PpmReader final : public PictureReader {
         width_ = Number();
         height_ = Number();
         if (Number() != 255) {
-            throw Unreadable("is not a PPM picture with maximum value 255");
+            throw UnreadablePicture("is not a PPM picture with maximum value 255");
         }
         // Exactly one blank ends the header.
         const int blank = Next();
         if (blank != ' ' && blank != '\n' && blank != '\t' && blank != '\r') {
-            throw Unreadable("is damaged: its header does not end in a blank");
+            throw UnreadablePicture("is damaged: its header does not end in a blank");
         }
     }
 
@@ -213,7 +210,7 @@ class PpmReader final : public PictureReader {
         band.samples.resize(RowBytesOf(width_) * static_cast<size_t>(band.height));
         if (std::fread(band.samples.data(), 1, band.samples.size(), file_.get()) !=
             band.samples.size()) {
-            throw Unreadable("ends before its last row");
+            throw UnreadablePicture("ends before its last row");
         }
         rowsRead_ += band.height;
         return band;
@@ -221,21 +218,21 @@ class PpmReader final : public PictureReader {
 
     void Finish() override {
         if (std::fgetc(file_.get()) != EOF) {
-            throw Unreadable("is damaged: it goes on after its last row");
+            throw UnreadablePicture("is damaged: it goes on after its last row");
         }
     }
 
   private:
     int Next() {
         if (++headerBytes_ > kPpmHeaderMax) {
-            throw Unreadable("is damaged: its header does not end");
+            throw UnreadablePicture("is damaged: its header does not end");
         }
         return std::fgetc(file_.get());
     }
 
     void Expect(char wanted) {
         if (Next() != wanted) {
-            throw Unreadable("is not a PNG or PPM picture");
+            throw UnreadablePicture("is not a PNG or PPM picture");
         }
     }
 
@@ -254,13 +251,13 @@ class PpmReader final : public PictureReader {
         while (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             if (value > std::numeric_limits<int32_t>::max()) {
-                throw Unreadable("is damaged: a side of its header is too large");
+                throw UnreadablePicture("is damaged: a side of its header is too large");
             }
             any = true;
             c = Next();
         }
         if (!any || (c != ' ' && c != '\n' && c != '\t' && c != '\r')) {
-            throw Unreadable("is damaged: its header is not a PPM header");
+            throw UnreadablePicture("is damaged: its header is not a PPM header");
         }
         std::ungetc(c, file_.get());
         --headerBytes_;
@@ -271,7 +268,7 @@ class PpmReader final : public PictureReader {
         std::string line;
         for (int c = Next(); c != '\n'; c = Next()) {
             if (c == EOF) {
-                throw Unreadable("is damaged: its header does not end");
+                throw UnreadablePicture("is damaged: its header does not end");
             }
             line += static_cast<char>(c);
         }
@@ -303,7 +300,7 @@ std::unique_ptr<PictureReader> ReadPicture(std::FILE* file) {
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        throw Unreadable("cannot be opened");
+        throw UnreadablePicture("cannot be opened");
     }
     return ReadPicture(file);
 }

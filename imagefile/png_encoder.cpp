@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 
 namespace fractal {
 
@@ -110,7 +110,7 @@ class PngWriter final : public PictureEncoder {
         if (message_.find("memory") != std::string::npos) {
             throw OutOfMemory();
         }
-        throw Failure(FailureKind::Png, "PNG error: " + message_);
+        throw PngError(message_);
     }
 
     static PngWriter& WriterOf(png_structp png) {

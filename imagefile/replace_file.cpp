@@ -25,10 +25,6 @@ std::string SystemReason(int error) {
     return error == 0 ? std::string() : std::error_code(error, std::generic_category()).message();
 }
 
-std::string MessageFor(FailureKind kind, const std::string& path) {
-    return (kind == FailureKind::FileCreate ? "Cannot create file " : "Cannot write file ") + path;
-}
-
 // The directory part with its slash ("a/b/"), or "" for a bare name.
 std::string DirectoryPart(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -221,9 +217,6 @@ void SyncDirectory(const std::string& path) {
 
 }  // namespace
 
-FileFailure::FileFailure(FailureKind kind, const std::string& message, std::string reason)
-    : Failure(kind, message), reason_(std::move(reason)) {}
-
 FileReplacement::FileReplacement(std::string path, TemporaryKind temporary)
     : path_(std::move(path)) {
     Open(temporary);
@@ -237,8 +230,7 @@ void FileReplacement::Open(TemporaryKind temporary) {
     const Target target = FollowLinks(path_);
     const std::string refusal = RefusalOf(target);
     if (!refusal.empty()) {
-        throw FileFailure(FailureKind::FileCreate, MessageFor(FailureKind::FileCreate, path_),
-                          refusal);
+        throw FileFailureFor(FailureKind::FileCreate, path_, refusal);
     }
     target_ = target.path;
     targetExists_ = target.exists;
@@ -290,7 +282,7 @@ void FileReplacement::Abandon() noexcept {
 
 void FileReplacement::Fail(FailureKind kind, const std::string& reason) {
     Abandon();
-    throw FileFailure(kind, MessageFor(kind, path_), reason);
+    throw FileFailureFor(kind, path_, reason);
 }
 
 void FileReplacement::WriteToFile(std::span<const uint8_t> bytes) {

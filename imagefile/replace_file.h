@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 
 namespace fractal {
-
-// A failure to create or write a file. what() is the message the window
-// shows ("Cannot create file <name>"); reason() is the system's own account
-// of it ("No such file or directory"), or "" when there is none.
-class FileFailure : public Failure {
-  public:
-    FileFailure(FailureKind kind, const std::string& message, std::string reason);
-    const std::string& reason() const noexcept { return reason_; }
-
-  private:
-    std::string reason_;
-};
 
 // Where the new content waits until it is complete.
 enum class TemporaryKind {

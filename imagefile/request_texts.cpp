@@ -4,8 +4,8 @@
 #include <array>
 
 #include "engine/bound_text.h"
-#include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "imagefile/picture_failures.h"
 
 namespace fractal {
 
@@ -26,10 +26,6 @@ constexpr std::string_view kRows = "fractal-rows";
 // The PNG's registered keyword for the program that made the picture.
 constexpr std::string_view kSoftware = "Software";
 
-Failure Wrong(std::string_view key, const std::string& problem) {
-    return {FailureKind::FileRead, std::string(key) + ": " + problem};
-}
-
 // The one text with `key`, or nullopt.
 std::optional<std::string> Find(const std::vector<PictureText>& texts, std::string_view key) {
     std::optional<std::string> found;
@@ -38,7 +34,7 @@ std::optional<std::string> Find(const std::vector<PictureText>& texts, std::stri
             continue;
         }
         if (found) {
-            throw Wrong(key, "the text appears more than once");
+            throw WrongRecordedText(key, "the text appears more than once");
         }
         found = text.value;
     }
@@ -48,7 +44,7 @@ std::optional<std::string> Find(const std::vector<PictureText>& texts, std::stri
 std::string Require(const std::vector<PictureText>& texts, std::string_view key) {
     std::optional<std::string> found = Find(texts, key);
     if (!found) {
-        throw Wrong(key, "the text is missing");
+        throw WrongRecordedText(key, "the text is missing");
     }
     return *found;
 }
@@ -59,7 +55,7 @@ auto Converted(std::string_view key, const Convert& convert) {
     try {
         return convert();
     } catch (const Failure& failure) {
-        throw Wrong(key, failure.what());
+        throw WrongRecordedText(key, failure.what());
     }
 }
 
@@ -81,7 +77,8 @@ std::array<int32_t, count> IntegersOf(const std::vector<PictureText>& texts, std
     for (size_t i = 0; i < count; ++i) {
         const size_t end = i + 1 < count ? text.find(' ', start) : text.size();
         if (end == std::string::npos) {
-            throw Wrong(key, "'" + text + "' is not " + std::to_string(count) + " integers");
+            throw WrongRecordedText(key,
+                                    "'" + text + "' is not " + std::to_string(count) + " integers");
         }
         values[i] = IntegerOf(key, std::string_view(text).substr(start, end - start));
         start = end + 1;
@@ -131,7 +128,7 @@ RecordedRequest RequestFromTexts(const std::vector<PictureText>& texts) {
     const std::string kind = Require(texts, kKind);
     const std::optional<FractalKind> known = KindFromName(kind);
     if (!known) {
-        throw Wrong(kKind, "'" + kind + "' is not " + KindNamesInWords());
+        throw WrongRecordedText(kKind, "'" + kind + "' is not " + KindNamesInWords());
     }
     r.kind = *known;
     r.EscapeLimit = EscapeLimitFor(r.kind);

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/failure.h"
+
+namespace fractal {
+
+// Every failure the picture files raise, with the words the user reads:
+// creating, writing and reading files, and the JPEG and PNG libraries.
+
+// A failure to create or write a file. what() is the message the window
+// shows ("Cannot create file <name>"); reason() is the system's own account
+// of it ("No such file or directory"), or "" when there is none.
+class FileFailure : public Failure {
+  public:
+    FileFailure(FailureKind kind, const std::string& message, std::string reason);
+    const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
+// "Cannot create file <path>" for FailureKind::FileCreate, "Cannot write
+// file <path>" for FailureKind::FileWrite.
+FileFailure FileFailureFor(FailureKind kind, const std::string& path, std::string reason);
+
+// An encoder's own memory ran out.
+Failure OutOfMemory();
+// The buffer collecting an encoded stream could not grow.
+Failure StreamOutOfMemory();
+// A fatal error of the JPEG library, named by the library's message code.
+Failure JpegError(int code);
+// The PNG library refused to write a picture, in its own words.
+Failure PngError(const std::string& libraryMessage);
+// A picture to read is missing, damaged or not one of this program's.
+Failure UnreadablePicture(const std::string& problem);
+// A text of the request a picture records is missing or wrong:
+// "<key>: <problem>".
+Failure WrongRecordedText(std::string_view key, const std::string& problem);
+
+}  // namespace fractal
