@@ -52,6 +52,7 @@ struct RawOptions {
 // The names --kind accepts.
 std::vector<std::string> KindNames() {
     std::vector<std::string> names;
+    names.reserve(std::size(kKinds));
     for (const KindEntry& entry : kKinds) {
         names.emplace_back(entry.name);
     }
