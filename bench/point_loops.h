@@ -56,16 +56,18 @@ inline std::vector<EscapeResult> KernelResults(const RenderRequest& request,
 }
 
 // The sum of the kernel's counts, as RunOverPoints gives it, with one
-// column's results held at a time, as in the sweep.
+// column's results held at a time, as in the sweep, looking at `stop` if
+// given.
 inline uint64_t RunKernelOverColumns(const RenderRequest& request,
-                                     const std::vector<PlanePoint>& points) {
+                                     const std::vector<PlanePoint>& points,
+                                     const std::atomic<bool>* stop = nullptr) {
     const auto height = static_cast<size_t>(request.height);
     std::vector<EscapeResult> results(height);
     uint64_t sum = 0;
     for (size_t first = 0; first + height <= points.size(); first += height) {
         IteratePoints(request.kind, std::span(points).subspan(first, height),
                       {request.C_real, request.C_imag}, request.MaxIterations, request.EscapeLimit,
-                      results);
+                      results, stop);
         for (const EscapeResult& r : results) {
             sum += r.EscapeCount;
         }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -81,6 +82,17 @@ void KernelOverMinimal(benchmark::State& state, const BenchView& view) {
     state.counters["kernel_ns_per_pass"] = state.counters["contender_ms"] * 1e6 / passes;
 }
 
+// The kernel looking at a stop flag that is never set against the kernel
+// with none, as a watched sweep that runs to its end runs it.
+void KernelWatchedOverUnwatched(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const std::vector<PlanePoint> points = PicturePoints(request);
+    static const std::atomic<bool> never{false};
+    SideBySide(
+        state, [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points)); },
+        [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points, &never)); });
+}
+
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
     benchmark::RegisterBenchmark(name.c_str(), body)
         ->Iterations(5)
@@ -104,6 +116,8 @@ void RegisterRatioBenchmarks() {
         Register("Ratio/WatchedOverUnwatched/" + view.name, [view](benchmark::State& s) {
             LoopOverLoop(s, IteratePointUnwatched, IteratePointWatched, view);
         });
+        Register("Ratio/KernelWatchedOverUnwatched/" + view.name,
+                 [view](benchmark::State& s) { KernelWatchedOverUnwatched(s, view); });
     }
 }
 
