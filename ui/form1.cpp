@@ -12,9 +12,9 @@
 
 #include "engine/bound_text.h"
 #include "engine/integer_text.h"
-#include "ui/platform/bevel_panel.h"
-#include "ui/platform/handler_guard.h"
-#include "ui/platform/picture_box.h"
+#include "ui/messages/handler_guard.h"
+#include "ui/widgets/bevel_panel.h"
+#include "ui/widgets/picture_box.h"
 
 namespace fractal::ui {
 

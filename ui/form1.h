@@ -10,7 +10,7 @@
 #include "ui/platform/back_forward_input.h"
 #include "ui/platform/decimal_separator.h"
 #include "ui/platform/tick_counter.h"
-#include "ui/platform/trect.h"
+#include "ui/raster/trect.h"
 #include "ui/view_history.h"
 
 class QComboBox;

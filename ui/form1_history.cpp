@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "ui/form1.h"
-#include "ui/platform/handler_guard.h"
+#include "ui/messages/handler_guard.h"
 #include "ui/scoped_value.h"
 
 namespace fractal::ui {

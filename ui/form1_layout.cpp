@@ -19,11 +19,11 @@
 #include "engine/integer_text.h"
 #include "ui/form1.h"
 #include "ui/platform/accessible_name.h"
-#include "ui/platform/bevel_panel.h"
-#include "ui/platform/picture_box.h"
-#include "ui/platform/slider_thumb.h"
-#include "ui/platform/speed_button_glyph.h"
 #include "ui/platform/window_placement.h"
+#include "ui/widgets/bevel_panel.h"
+#include "ui/widgets/picture_box.h"
+#include "ui/widgets/slider_thumb.h"
+#include "ui/widgets/speed_button_glyph.h"
 
 namespace fractal::ui {
 

@@ -13,10 +13,10 @@
 #include "ui/form1.h"
 #include "ui/platform/background_wait.h"
 #include "ui/platform/busy_cursor.h"
-#include "ui/platform/column_preview.h"
-#include "ui/platform/grid_image.h"
-#include "ui/platform/picture_box.h"
+#include "ui/raster/column_preview.h"
+#include "ui/raster/grid_image.h"
 #include "ui/scoped_value.h"
+#include "ui/widgets/picture_box.h"
 
 namespace fractal::ui {
 

@@ -5,9 +5,9 @@
 
 #include "imagefile/jpeg_file.h"
 #include "ui/form1.h"
-#include "ui/platform/bitmap_rgb.h"
-#include "ui/platform/message_box.h"
-#include "ui/platform/picture_box.h"
+#include "ui/messages/message_box.h"
+#include "ui/raster/bitmap_rgb.h"
+#include "ui/widgets/picture_box.h"
 
 namespace fractal::ui {
 

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 
 #include "ui/form1.h"
-#include "ui/platform/focus_outline.h"
-#include "ui/platform/picture_box.h"
-#include "ui/platform/stretch_copy.h"
+#include "ui/raster/focus_outline.h"
+#include "ui/raster/stretch_copy.h"
+#include "ui/widgets/picture_box.h"
 
 namespace fractal::ui {
 

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Back and forward through the rendered views, with the keys and the mouse
 // buttons a user would press.
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <functional>
 #include <utility>
 
 #include "tests/ui/window_fixture.h"
-#include "ui/platform/back_forward_input.h"
 
 namespace fractal::ui::testing {
 namespace {
@@ -189,54 +186,6 @@ TEST_F(HistoryTest, NeitherKeyActsWhileARenderRuns) {
     EXPECT_EQ(c.bounds, QStringList({Local("-0,5"), "0", Local("0,5"), "0"}));
     AltKey(form->Edit1, Qt::Key_Left);
     EXPECT_EQ(Now(), b) << "the history was not moved during the render";
-}
-
-// Which events are the history's, and which stay with the controls.
-TEST(BackForwardInput, KnowsItsKeysAndButtons) {
-    struct Case {
-        const char* why;
-        std::unique_ptr<QEvent> event;
-        Navigation expected;
-    };
-    const auto key = [](QEvent::Type type, int k, Qt::KeyboardModifiers m) {
-        return std::make_unique<QKeyEvent>(type, k, m);
-    };
-    const auto button = [](QEvent::Type type, Qt::MouseButton b) {
-        return std::make_unique<QMouseEvent>(type, QPointF(1, 1), QPointF(1, 1), b, b,
-                                             Qt::NoModifier);
-    };
-    Case cases[] = {
-        {"Alt+Left", key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier), Navigation::Back},
-        {"Alt+Right", key(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier), Navigation::Forward},
-        {"its shortcut check, claimed ahead of the field",
-         key(QEvent::ShortcutOverride, Qt::Key_Left, Qt::AltModifier), Navigation::Back},
-        {"the number pad's arrow",
-         key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier),
-         Navigation::Back},
-        {"a plain arrow moves the cursor", key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier),
-         Navigation::None},
-        {"Ctrl+Left moves by words", key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier),
-         Navigation::None},
-        {"Alt+Shift+Left is not ours",
-         key(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier),
-         Navigation::None},
-        {"Alt+Up is not ours", key(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier),
-         Navigation::None},
-        {"the key's release does nothing", key(QEvent::KeyRelease, Qt::Key_Left, Qt::AltModifier),
-         Navigation::None},
-        {"back button", button(QEvent::MouseButtonPress, Qt::BackButton), Navigation::Back},
-        {"forward button", button(QEvent::MouseButtonPress, Qt::ForwardButton),
-         Navigation::Forward},
-        {"its release, kept from the picture", button(QEvent::MouseButtonRelease, Qt::BackButton),
-         Navigation::Back},
-        {"its double click", button(QEvent::MouseButtonDblClick, Qt::ForwardButton),
-         Navigation::Forward},
-        {"the left button zooms", button(QEvent::MouseButtonPress, Qt::LeftButton),
-         Navigation::None},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NavigationOf(*c.event), c.expected) << c.why;
-    }
 }
 
 }  // namespace

@@ -20,13 +20,13 @@
 #include "engine/default_request.h"
 #include "engine/render_sweep.h"
 #include "ui/form1.h"
-#include "ui/platform/bevel_panel.h"
+#include "ui/messages/handler_guard.h"
+#include "ui/messages/message_box.h"
 #include "ui/platform/decimal_separator.h"
-#include "ui/platform/grid_image.h"
-#include "ui/platform/handler_guard.h"
-#include "ui/platform/message_box.h"
-#include "ui/platform/picture_box.h"
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/grid_image.h"
+#include "ui/raster/pixel_copy.h"
+#include "ui/widgets/bevel_panel.h"
+#include "ui/widgets/picture_box.h"
 
 // Readable failure output for texts, cut short for very long ones.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -2,9 +2,9 @@
 // Selecting a new view with the rubber band.
 #include "engine/bound_text.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/platform/focus_outline.h"
-#include "ui/platform/pixel_copy.h"
-#include "ui/platform/stretch_copy.h"
+#include "ui/raster/focus_outline.h"
+#include "ui/raster/pixel_copy.h"
+#include "ui/raster/stretch_copy.h"
 
 namespace fractal::ui::testing {
 namespace {

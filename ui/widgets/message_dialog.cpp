@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/message_dialog.h"
+#include "ui/widgets/message_dialog.h"
 
 #include <QAccessible>
 #include <QApplication>

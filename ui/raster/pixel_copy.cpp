@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/pixel_copy.h"
 
 #include <new>
 

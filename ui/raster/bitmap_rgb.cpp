@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/bitmap_rgb.h"
+#include "ui/raster/bitmap_rgb.h"
 
 #include <new>
 
 #include "engine/failure.h"
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/pixel_copy.h"
 
 namespace fractal::ui {
 

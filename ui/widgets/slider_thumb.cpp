@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/slider_thumb.h"
+#include "ui/widgets/slider_thumb.h"
 
 #include <QApplication>
 #include <QProxyStyle>

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The focus outline and the stretched copy on small bitmaps.
+// The raster operations on small bitmaps: the focus outline, the stretched
+// copy, the grid's bitmap and the copies of pixels they rely on.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <random>
 
 #include "engine/failure.h"
-#include "ui/platform/bitmap_rgb.h"
-#include "ui/platform/focus_outline.h"
-#include "ui/platform/grid_image.h"
-#include "ui/platform/pixel_copy.h"
-#include "ui/platform/stretch_copy.h"
+#include "ui/raster/bitmap_rgb.h"
+#include "ui/raster/focus_outline.h"
+#include "ui/raster/grid_image.h"
+#include "ui/raster/pixel_copy.h"
+#include "ui/raster/stretch_copy.h"
 
 namespace fractal::ui {
 namespace {
@@ -220,6 +221,36 @@ TEST_F(PixelCopyFails, ABitmapThatCouldNotBeMadeIsNotWrittenSilently) {
     WriteGridInto(grid, bitmap);
     EXPECT_EQ(bitmap.pixel(1, 0), qRgb(0, 255, 0));
     EXPECT_EQ(sharer.pixel(1, 0), qRgb(0, 0, 0)) << "the other sharer keeps its pixels";
+}
+
+TEST(GridImage, CellsBecomePixelsAtTheirColumnAndRow) {
+    PixelGrid grid;
+    grid.width = 3;
+    grid.height = 2;
+    // 0x00BBGGRR: pure red, pure green, pure blue, then mixed.
+    grid.cells = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0x123456, 0xFFFFFF};
+    QImage bitmap = CreateBitmap(3, 2);
+    WriteGridInto(grid, bitmap);
+    EXPECT_EQ(bitmap.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(bitmap.pixel(1, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(bitmap.pixel(2, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(bitmap.pixel(0, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(bitmap.pixel(1, 1), qRgb(0x56, 0x34, 0x12));
+    EXPECT_EQ(bitmap.pixel(2, 1), qRgb(255, 255, 255));
+}
+
+TEST(GridImage, BitmapsThatCannotBeHad) {
+    EXPECT_TRUE(CreateBitmap(0, 10).isNull());
+    EXPECT_TRUE(CreateBitmap(-5, -5).isNull());
+    for (const auto& [w, h] :
+         {std::pair{100000, 100000}, {2147483647, 2147483647}, {16385, 16385}}) {
+        try {
+            (void)CreateBitmap(w, h);
+            ADD_FAILURE() << w;
+        } catch (const Failure& f) {
+            EXPECT_STREQ(f.what(), "Out of system resources");
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/handler_guard.h"
+#include "ui/messages/handler_guard.h"
 
 #include <QString>
 #include <exception>
 #include <new>
 
 #include "engine/sweep_watcher.h"
-#include "ui/platform/message_box.h"
+#include "ui/messages/message_box.h"
 
 namespace fractal::ui {
 

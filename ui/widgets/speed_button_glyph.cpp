@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/speed_button_glyph.h"
+#include "ui/widgets/speed_button_glyph.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/bevel_panel.h"
+#include "ui/widgets/bevel_panel.h"
 
 #include <QPainter>
 

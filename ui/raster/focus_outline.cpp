@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/focus_outline.h"
+#include "ui/raster/focus_outline.h"
 
 #include <algorithm>
 
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/pixel_copy.h"
 
 namespace fractal::ui {
 

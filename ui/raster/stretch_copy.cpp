@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/stretch_copy.h"
+#include "ui/raster/stretch_copy.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/pixel_copy.h"
 
 namespace fractal::ui {
 

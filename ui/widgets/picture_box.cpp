@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/picture_box.h"
+#include "ui/widgets/picture_box.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
-#include "ui/platform/grid_image.h"
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/grid_image.h"
+#include "ui/raster/pixel_copy.h"
 
 namespace fractal::ui {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/platform/message_dialog.h"
+#include "ui/widgets/message_dialog.h"
 
 namespace fractal::ui {
 

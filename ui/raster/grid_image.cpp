@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/grid_image.h"
+#include "ui/raster/grid_image.h"
 
 #include "engine/failure.h"
-#include "ui/platform/pixel_copy.h"
+#include "ui/raster/pixel_copy.h"
 
 namespace fractal::ui {
 

@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-#include "ui/platform/trect.h"
+#include "ui/raster/trect.h"
 
 namespace fractal::ui {
 

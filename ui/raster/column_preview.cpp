@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/column_preview.h"
+#include "ui/raster/column_preview.h"
 
 #include <new>
 #include <utility>
 
 #include "engine/render_sweep.h"
-#include "ui/platform/grid_image.h"
+#include "ui/raster/grid_image.h"
 
 namespace fractal::ui {
 

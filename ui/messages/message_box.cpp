@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/platform/message_box.h"
+#include "ui/messages/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

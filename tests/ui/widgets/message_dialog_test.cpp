@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "tests/ui/window_fixture.h"
-#include "ui/platform/message_dialog.h"
+#include "ui/widgets/message_dialog.h"
 
 namespace fractal::ui::testing {
 namespace {
