@@ -153,7 +153,6 @@ class TForm1 : public QWidget {
     uint32_t StartTicks = 0;
 
     ViewHistory history_;
-    bool rendering_ = false;                    // a render command is running
     Navigation revisiting_ = Navigation::None;  // the step the running render makes
     SeparatorSource separators_ = LocaleDecimalSeparator;
     std::string decimalSeparator_ = separators_();

@@ -11,6 +11,8 @@
 
 namespace fractal::ui {
 
+// While a render runs, its wait drops these keys and buttons before they get
+// here, so a step never starts inside a render.
 void TForm1::ConnectHistory() {
     new BackForwardInput(this, [this](Navigation step) {
         if (step == Navigation::Back) {
@@ -29,9 +31,9 @@ void TForm1::GoForward() {
     Revisit(history_.Next(), Navigation::Forward);
 }
 
-// At either end, and while a render runs, there is nothing to do.
+// At either end there is nothing to do.
 void TForm1::Revisit(const std::optional<ViewEntry>& entry, Navigation step) {
-    if (!entry || rendering_) {
+    if (!entry) {
         return;
     }
     Edit1->setText(QString::fromStdString(entry->Xmin));

@@ -15,7 +15,6 @@
 #include "ui/platform/busy_cursor.h"
 #include "ui/raster/column_preview.h"
 #include "ui/raster/grid_image.h"
-#include "ui/scoped_value.h"
 #include "ui/widgets/picture_box.h"
 
 namespace fractal::ui {
@@ -62,7 +61,6 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::RenderCommand(FractalKind kind) {
-    const ScopedValue running(rendering_, true);
     RenderBitmap.reset();
     RenderBitmap = CreateBitmap(Image1->width(), Image1->height());
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Back and forward through the rendered views, with the keys and the mouse
 // buttons a user would press.
-#include <functional>
-#include <utility>
+#include <algorithm>
 
 #include "tests/ui/window_fixture.h"
 
@@ -28,10 +27,6 @@ class HistoryTest : public WindowTest {
         WindowTest::SetUp();
         form->SetTickSource([this] {
             ++tickReads;
-            // Once: a nested render would read the ticks again.
-            if (const auto inject = std::exchange(duringRender, nullptr)) {
-                inject();
-            }
             return 0u;
         });
     }
@@ -60,7 +55,6 @@ class HistoryTest : public WindowTest {
 
     // Every render reads the tick counter, so unchanged reads mean no render.
     int tickReads = 0;
-    std::function<void()> duringRender;  // run at the next read of the ticks
 };
 
 TEST_F(HistoryTest, BackAndForwardShowWhatTheRendersShowed) {
@@ -174,18 +168,36 @@ TEST_F(HistoryTest, FailedRendersAddNothingAndMoveNothing) {
     EXPECT_EQ(boxes.size(), 3u);
 }
 
+// The keys and buttons pressed while a render runs arrive during its wait,
+// which drops them: no step is taken then, and none later.
 TEST_F(HistoryTest, NeitherKeyActsWhileARenderRuns) {
-    Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
-    const Shown b = Render(form->Button2, {"-1", "0", "1", "0"});
-    duringRender = [this] {
+    const Shown a = Render(form->Button2, {"-1", "0", "1", "0"});
+    const Shown b = Render(form->Button2, {"-0,5", "0", "0,5", "0"});
+    AskForAnEndlessRender();
+    QLineEdit* fields[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4};
+    const QStringList start = {"-2,3", "0,7", "1,5", "-1,5"};
+    for (int i = 0; i < 4; ++i) {
+        Retype(fields[i], Local(start[i]));
+    }
+    ASSERT_TRUE(ClickWhileRendering(form->Button2, [this] {
+        // The first columns on show: the render is waiting for its sweep.
+        if (form->Image1->Overlay() == nullptr) {
+            return false;
+        }
         QTest::keyClick(form->Edit1, Qt::Key_Left, Qt::AltModifier);
         QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {10, 10});
-    };
-    const Shown c = Render(form->Button2, {"-0,5", "0", "0,5", "0"});
-    ASSERT_FALSE(duringRender) << "the keys were pressed during the render";
-    EXPECT_EQ(c.bounds, QStringList({Local("-0,5"), "0", Local("0,5"), "0"}));
+        QTest::keyClick(form->Edit1, Qt::Key_Right, Qt::AltModifier);
+        QTest::mouseClick(form->Image1, Qt::ForwardButton, Qt::NoModifier, {10, 10});
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        return true;
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(std::count(handlers.begin(), handlers.end(), "GoBack"), 0);
+    EXPECT_EQ(std::count(handlers.begin(), handlers.end(), "GoForward"), 0);
+    EXPECT_EQ(form->Image1->Picture(), b.picture) << "the render was cancelled";
+    form->ComboBox1->setEditText("300");
     AltKey(form->Edit1, Qt::Key_Left);
-    EXPECT_EQ(Now(), b) << "the history was not moved during the render";
+    EXPECT_EQ(Now(), a) << "the history was not moved during the render";
 }
 
 }  // namespace

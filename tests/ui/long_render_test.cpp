@@ -23,30 +23,6 @@ class LongRenderTest : public WindowTest {
         ASSERT_FALSE(shownBefore.isNull());
     }
 
-    // Clicks `button` and, while its render runs, calls `step` every 20 ms
-    // until it returns true; tells whether it did. Should a render never
-    // end, Esc ends it after a minute, and the test fails.
-    bool ClickWhileRendering(QAbstractButton* button, const std::function<bool()>& step) {
-        QTimer timer;
-        bool done = false;
-        const auto deadline = Clock::now() + std::chrono::minutes(1);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!done) {
-                done = step();
-            } else if (Clock::now() > deadline) {
-                ADD_FAILURE() << "the render did not end";
-                QTest::keyClick(form.get(), Qt::Key_Escape);
-            }
-        });
-        timer.start(20);
-        Click(button);
-        return done;
-    }
-
-    // A render that would run for minutes: points next to the set's
-    // boundary at the largest cap.
-    void AskForAnEndlessRender() { form->ComboBox1->setEditText("2147483647"); }
-
     bool ProgressShown() const { return form->Label10->text() != labelBefore; }
 
     size_t HandlersRun() const { return handlers.size(); }

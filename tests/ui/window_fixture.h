@@ -11,8 +11,11 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +97,30 @@ class WindowTest : public ::testing::Test {
                                  : button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, where);
     }
+
+    // Clicks `button` and, while its render runs, calls `step` every 20 ms
+    // until it returns true; tells whether it did. Should a render never
+    // end, Esc ends it after a minute, and the test fails.
+    bool ClickWhileRendering(QAbstractButton* button, const std::function<bool()>& step) {
+        QTimer timer;
+        bool done = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!done) {
+                done = step();
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the render did not end";
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            }
+        });
+        timer.start(20);
+        Click(button);
+        return done;
+    }
+
+    // A render that would run for minutes: points next to the set's
+    // boundary at the largest cap.
+    void AskForAnEndlessRender() { form->ComboBox1->setEditText("2147483647"); }
 
     std::vector<QString> BoxTexts() const {
         std::vector<QString> texts;
