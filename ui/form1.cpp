@@ -126,6 +126,10 @@ void TForm1::ApplyPictureSize() {
     Panel4->resize(n, n);
 }
 
+QString TForm1::IntegerText(int32_t value) {
+    return QString::fromStdString(FormatInteger(value));
+}
+
 Extended TForm1::ParseField(const QLineEdit* field) const {
     return ParseBound(TextOf(field), decimalSeparator_);
 }
@@ -137,9 +141,9 @@ QString TForm1::BoundText(Extended value) const {
 void TForm1::FormCreate() {
     LoadView(FractalKind::Mandelbrot);
     ApplyPictureSize();
-    Edit10->setText(QString::fromStdString(FormatInteger(TrackBar3->value())));
-    Edit9->setText(QString::fromStdString(FormatInteger(TrackBar2->value())));
-    Edit8->setText(QString::fromStdString(FormatInteger(TrackBar1->value())));
+    Edit10->setText(IntegerText(TrackBar3->value()));
+    Edit9->setText(IntegerText(TrackBar2->value()));
+    Edit8->setText(IntegerText(TrackBar1->value()));
 }
 
 // ---- picture size and colour pairs ---------------------------------------
@@ -150,15 +154,15 @@ void TForm1::ComboBox2Change() {
 }
 
 void TForm1::TrackBar1Change() {
-    Edit8->setText(QString::fromStdString(FormatInteger(TrackBar1->value())));
+    Edit8->setText(IntegerText(TrackBar1->value()));
 }
 
 void TForm1::TrackBar2Change() {
-    Edit9->setText(QString::fromStdString(FormatInteger(TrackBar2->value())));
+    Edit9->setText(IntegerText(TrackBar2->value()));
 }
 
 void TForm1::TrackBar3Change() {
-    Edit10->setText(QString::fromStdString(FormatInteger(TrackBar3->value())));
+    Edit10->setText(IntegerText(TrackBar3->value()));
 }
 
 void TForm1::Edit8Change() {

@@ -133,12 +133,14 @@ class TForm1 : public QWidget {
     void RecordRender(const ViewEntry& entry);
     PixelGrid SweepShowingProgress(const RenderRequest& request);
     void ShowProgress(ColumnPreview& preview);
+    void ShowElapsed();
     void LoadView(FractalKind kind);
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
     void ApplyPictureSize();
     static int32_t IntegerOf(const QLineEdit* field);
     static int32_t IntegerOf(const QComboBox* list);
+    static QString IntegerText(int32_t value);
     Extended ParseField(const QLineEdit* field) const;
     QString BoundText(Extended value) const;
 

@@ -16,7 +16,6 @@
 #include <limits>
 
 #include "engine/default_request.h"
-#include "engine/integer_text.h"
 #include "ui/form1.h"
 #include "ui/platform/accessible_name.h"
 #include "ui/platform/window_placement.h"
@@ -73,10 +72,10 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, int left, int top, i
     return button;
 }
 
-// Editable, at most 8 rows, starting with the number `start` as plain text
-// and no item selected.
+// Editable, at most 8 rows, starting with the text `start` and no item
+// selected.
 QComboBox* PlaceList(QWidget* parent, const char* name, int left, int top, int width,
-                     const QStringList& items, int32_t start) {
+                     const QStringList& items, const QString& start) {
     auto* list = Place<QComboBox>(parent, name, left, top, width, 21);
     list->setEditable(true);
     list->lineEdit()->setMaxLength(kNoLengthLimit);
@@ -86,7 +85,7 @@ QComboBox* PlaceList(QWidget* parent, const char* name, int left, int top, int w
     list->setCompleter(nullptr);
     list->addItems(items);
     list->setCurrentIndex(-1);
-    list->setEditText(QString::fromStdString(FormatInteger(start)));
+    list->setEditText(start);
     return list;
 }
 
@@ -168,12 +167,12 @@ void TForm1::BuildTopStrip() {
     Edit6->setToolTip(QStringLiteral("C_imag"));
     ComboBox1 = PlaceList(Panel2, "ComboBox1", 520, 10, 89,
                           {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000"},
-                          kStartMaxIterations);
+                          IntegerText(kStartMaxIterations));
     ComboBox1->setToolTip(QStringLiteral("Число итераций"));
     Label9 = PlaceLabel(Panel2, "Label9", 624, 16, QStringLiteral("Размер изображения"));
-    ComboBox2 =
-        PlaceList(Panel2, "ComboBox2", 744, 10, 73,
-                  {"50", "100", "200", "300", "400", "500", "600", "700", "800"}, kStartSize);
+    ComboBox2 = PlaceList(Panel2, "ComboBox2", 744, 10, 73,
+                          {"50", "100", "200", "300", "400", "500", "600", "700", "800"},
+                          IntegerText(kStartSize));
 }
 
 void TForm1::BuildMainArea() {

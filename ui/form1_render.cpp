@@ -104,8 +104,7 @@ void TForm1::RenderCommand(FractalKind kind) {
     hourglass.Restore();
 
     Image1->SetPicture(*RenderBitmap);
-    Label10->setText(QString::number(ElapsedTicks(StartTicks, ticks_())));
-    Label10->adjustSize();
+    ShowElapsed();
     RecordRender(converted);
 }
 
@@ -143,6 +142,11 @@ void TForm1::ShowProgress(ColumnPreview& preview) {
     }
     preview.DrawInto(*Image1->Overlay());
     Image1->update();
+    ShowElapsed();
+}
+
+// The milliseconds since StartTicks, in Label10.
+void TForm1::ShowElapsed() {
     Label10->setText(QString::number(ElapsedTicks(StartTicks, ticks_())));
     Label10->adjustSize();
 }
