@@ -17,7 +17,7 @@ struct RenderRequest {
     FractalKind kind = FractalKind::Mandelbrot;
     ViewMapping view;
     int32_t MaxIterations = 0;
-    int32_t EscapeLimit = 10;
+    int32_t EscapeLimit = EscapeLimitFor(FractalKind::Mandelbrot);
     ColorFactors factors;
     Extended C_real = 0;
     Extended C_imag = 0;
