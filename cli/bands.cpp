@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "engine/failure.h"
-#include "generated/fractal_version.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
@@ -140,7 +139,7 @@ std::vector<RowRange> SplitRows(RowRange rows, int32_t bands) {
 }
 
 std::string SoftwareName() {
-    return "fractal-render " + std::string(kProjectVersion);
+    return NameAndVersion();
 }
 
 void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher) {

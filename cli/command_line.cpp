@@ -420,11 +420,15 @@ std::string ErrorLines(std::string_view message) {
     return lines;
 }
 
+std::string NameAndVersion() {
+    return std::string(kProgramName) + " " + std::string(kProjectVersion);
+}
+
 CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
-    CLI::App app{"Renders an escape-time fractal picture.", "fractal-render"};
+    CLI::App app{"Renders an escape-time fractal picture.", std::string(kProgramName)};
     RawOptions raw;
     const GivenOptions given = AddOptions(app, raw);
-    app.set_version_flag("--version", "fractal-render " + std::string(kProjectVersion));
+    app.set_version_flag("--version", NameAndVersion());
     app.footer(HelpFooter());
     CommandLineResult result;
     try {

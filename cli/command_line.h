@@ -47,6 +47,10 @@ constexpr int kExitFailure = 1;
 // The name every message of the program starts with.
 constexpr std::string_view kProgramName = "fractal-render";
 
+// The name with the version, "fractal-render 0.1.0": the answer to
+// --version, and the maker a file records (SoftwareName).
+std::string NameAndVersion();
+
 // `message` as lines of standard error: each line starts with the program's
 // name, as in "fractal-render: Floating point overflow".
 std::string ErrorLines(std::string_view message);

@@ -38,7 +38,7 @@ int Answer(const fractal::ui::ViewerCommandLine& command) {
     std::fputs(command.err.c_str(), stderr);
     const bool written = std::fputs(command.out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     if (!written && command.exitCode == 0) {
-        std::perror("fractal: standard output");
+        std::perror((std::string(fractal::ui::kViewerName) + ": standard output").c_str());
         return fractal::ui::kViewerExitFailure;
     }
     return command.exitCode;

@@ -63,7 +63,8 @@ bool Joined(std::string_view name) {
 ViewerCommandLine Refuse(const std::string& message) {
     ViewerCommandLine result;
     result.exitCode = kViewerExitUsage;
-    result.err = "fractal: " + message + "\nTry 'fractal --help' for more information.\n";
+    const std::string name(kViewerName);
+    result.err = name + ": " + message + "\nTry '" + name + " --help' for more information.\n";
     return result;
 }
 
@@ -78,7 +79,7 @@ ViewerCommandLine ReadViewerCommandLine(const std::vector<std::string>& args) {
             return result;
         }
         if (arg == "--version") {
-            result.out = "fractal " + std::string(kProjectVersion) + "\n";
+            result.out = std::string(kViewerName) + " " + std::string(kProjectVersion) + "\n";
             return result;
         }
         if (arg.size() < 2 || arg[0] != '-' || arg == "--") {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fractal::ui {
@@ -14,6 +15,10 @@ struct ViewerCommandLine {
     std::string err;  // for standard error
     int exitCode = 0;
 };
+
+// The name the viewer's own messages start with, as in "fractal: unexpected
+// argument 'x'".
+constexpr std::string_view kViewerName = "fractal";
 
 // Exit statuses of the viewer, as fractal-render has them.
 constexpr int kViewerExitFailure = 1;
