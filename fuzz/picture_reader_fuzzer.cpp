@@ -22,6 +22,9 @@ using fractal::FailureKind;
 // width, and a row buffer of gigabytes is the fuzzer's memory limit, not a
 // fault. The join refuses widths its texts do not give anyway.
 constexpr int32_t kWidestRead = 4096;
+// A picture without columns has no bytes to read, so each of its rows costs
+// a call and nothing else: a header's 2^31 of them are time, not a fault.
+constexpr int32_t kTallestEmptyRead = 4096;
 
 void ReadAll(fractal::PictureReader& reader) {
     try {
@@ -31,6 +34,9 @@ void ReadAll(fractal::PictureReader& reader) {
                                "a bad text fails as the file's fault", failure.what());
     }
     if (reader.width() < 0 || reader.width() > kWidestRead || reader.height() < 0) {
+        return;
+    }
+    if (reader.width() == 0 && reader.height() > kTallestEmptyRead) {
         return;
     }
     int32_t rows = 0;
