@@ -34,6 +34,10 @@ Failure UnreadablePicture(const std::string& problem) {
     return {FailureKind::FileRead, problem};
 }
 
+Failure NotAPicture() {
+    return UnreadablePicture("is not a PNG or PPM picture");
+}
+
 Failure WrongRecordedText(std::string_view key, const std::string& problem) {
     return {FailureKind::FileRead, std::string(key) + ": " + problem};
 }

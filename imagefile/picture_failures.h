@@ -37,6 +37,8 @@ Failure JpegError(int code);
 Failure PngError(const std::string& libraryMessage);
 // A picture to read is missing, damaged or not one of this program's.
 Failure UnreadablePicture(const std::string& problem);
+// A file to read that starts as neither a PNG nor a PPM picture.
+Failure NotAPicture();
 // A text of the request a picture records is missing or wrong:
 // "<key>: <problem>".
 Failure WrongRecordedText(std::string_view key, const std::string& problem);

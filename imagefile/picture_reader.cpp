@@ -83,7 +83,7 @@ class PngReader final : public PictureReader {
         std::array<png_byte, 8> signature{};
         if (std::fread(signature.data(), 1, signature.size(), file_.get()) != signature.size() ||
             png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
-            throw UnreadablePicture("is not a PNG or PPM picture");
+            throw NotAPicture();
         }
         CheckChunkLengths();
         Guarded([&] {
@@ -232,7 +232,7 @@ class PpmReader final : public PictureReader {
 
     void Expect(char wanted) {
         if (Next() != wanted) {
-            throw UnreadablePicture("is not a PNG or PPM picture");
+            throw NotAPicture();
         }
     }
 
