@@ -14,7 +14,8 @@ namespace fractal::ui {
 // kept for later, so no other handler runs. Two things get through: Esc,
 // and closing `window`; each asks the work to stop. A close is held back
 // until the handler has returned and is then made again, so the window
-// closes (and the program ends) once the work has stopped.
+// closes (and the program ends) once the work has stopped. One object
+// serves one wait: StopAsked and Closing keep what happened during it.
 class BackgroundWait : public QObject {
   public:
     // Progress begins this long after the work starts...
