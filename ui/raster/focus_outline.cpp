@@ -9,10 +9,9 @@ namespace fractal::ui {
 
 namespace {
 
-// The pixels of a picture that owns them, addressed by column and row.
+// The pixels of a picture that owns them, with its size.
 struct Pixels {
-    QRgb* first;
-    qsizetype stride;
+    PixelRows rows;
     int width;
     int height;
 };
@@ -23,7 +22,7 @@ void InvertDot(const Pixels& image, int x, int y) {
     if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width || y >= image.height) {
         return;
     }
-    image.first[image.stride * y + x] ^= 0x00FFFFFFu;
+    image.rows.Row(y)[x] ^= 0x00FFFFFFu;
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ void DrawFocusOutline(QImage& image, const TRect& rect) {
         return;
     }
     // Fails before any pixel changes when the picture cannot be had alone.
-    const Pixels pixels{PixelsOf(image), image.bytesPerLine() / 4, image.width(), image.height()};
+    const Pixels pixels{PixelsOf(image), image.width(), image.height()};
     // Each border pixel exactly once, even when the rectangle is one pixel
     // wide or high.
     const int xFrom = std::max(left, 0);

@@ -30,12 +30,11 @@ void WriteGridInto(const PixelGrid& grid, QImage& bitmap) {
     }
     const int width = std::min(grid.width, bitmap.width());
     const int height = std::min(grid.height, bitmap.height());
-    QRgb* const pixels = PixelsOf(bitmap);
-    const qsizetype stride = bitmap.bytesPerLine() / 4;
+    const PixelRows pixels = PixelsOf(bitmap);
     for (int row = 0; row < height; ++row) {
         const TColor* cells =
             grid.cells.data() + static_cast<size_t>(row) * static_cast<size_t>(grid.width);
-        QRgb* const line = pixels + stride * row;
+        QRgb* const line = pixels.Row(row);
         for (int column = 0; column < width; ++column) {
             line[column] = BitmapColour(cells[column]);
         }

@@ -9,6 +9,9 @@ namespace fractal::ui {
 
 namespace {
 
+// Bytes a pixel of the 32-bit pictures that copies make and drawings need.
+constexpr qsizetype kBytesPerPixel = 4;
+
 qsizetype& CopyLimit() {
     static qsizetype limit = -1;
     return limit;
@@ -16,7 +19,7 @@ qsizetype& CopyLimit() {
 
 bool Exceeds(const QRect& area) {
     const qsizetype limit = CopyLimit();
-    return limit >= 0 && qsizetype{area.width()} * area.height() * 4 > limit;
+    return limit >= 0 && qsizetype{area.width()} * area.height() * kBytesPerPixel > limit;
 }
 
 }  // namespace
@@ -56,13 +59,13 @@ void OwnPixels(QImage& image) {
     image = CopyPixels(image, image.rect());
 }
 
-QRgb* PixelsOf(QImage& image) {
+PixelRows PixelsOf(QImage& image) {
     OwnPixels(image);
     uchar* bits = image.isNull() ? nullptr : image.bits();
     if (bits == nullptr) {
         throw OutOfSystemResources();
     }
-    return reinterpret_cast<QRgb*>(bits);
+    return {reinterpret_cast<QRgb*>(bits), image.bytesPerLine() / kBytesPerPixel};
 }
 
 }  // namespace fractal::ui

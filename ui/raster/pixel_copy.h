@@ -18,10 +18,18 @@ void OwnPixels(QImage& image);
 // copy cannot be had.
 QImage CopyPixels(const QImage& image, const QRect& area);
 
-// Starting point of every pixel pointer: the first scan line of a picture
-// that owns its pixels (see OwnPixels). Throws "Out of system resources"
-// rather than give a null pointer.
-QRgb* PixelsOf(QImage& image);
+// The pixels of a 32-bit picture, row by row: pixel (x, y) is Row(y)[x].
+struct PixelRows {
+    QRgb* first;
+    qsizetype stride;  // pixels from the start of one row to the next
+
+    QRgb* Row(int y) const { return first + stride * y; }
+};
+
+// Starting point of every pixel pointer: the rows of `image`, made a
+// picture that owns its pixels first (see OwnPixels). Throws "Out of system
+// resources" rather than give a null pointer.
+PixelRows PixelsOf(QImage& image);
 
 // For tests: every later copy of more than `bytes` bytes fails as if memory
 // had run out; a negative limit lifts it again.

@@ -53,8 +53,7 @@ void StretchCopy(QImage& image, const TRect& source, const TRect& destination) {
     // needs little memory; every failure comes before the first write.
     const QRect read = SourcePixels(image, source);
     const QImage from = CopyPixels(image, read);
-    QRgb* const pixels = PixelsOf(image);
-    const qsizetype stride = image.bytesPerLine() / 4;
+    const PixelRows pixels = PixelsOf(image);
     for (int64_t dy = 0; dy < dh; ++dy) {
         const int64_t y = destination.Top + dy;
         if (y < 0 || y >= image.height()) {
@@ -65,7 +64,7 @@ void StretchCopy(QImage& image, const TRect& source, const TRect& destination) {
         const auto* sourceLine =
             rowInside ? reinterpret_cast<const QRgb*>(from.constScanLine(sy - read.top()))
                       : nullptr;
-        QRgb* const line = pixels + stride * y;
+        QRgb* const line = pixels.Row(static_cast<int>(y));
         for (int64_t dx = 0; dx < dw; ++dx) {
             const int64_t x = destination.Left + dx;
             if (x < 0 || x >= image.width()) {
