@@ -81,6 +81,17 @@ int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// InChild as the user "nobody"; status 3 when the child cannot become it.
+template <typename Body>
+int InChildAsNobody(Body body) {
+    return InChild([&] {
+        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
+            return 3;
+        }
+        return body();
+    });
+}
+
 bool HasUnnamedFiles(const fs::path& dir) {
     const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -255,10 +266,7 @@ TEST_P(FileReplacementTest, SetIdBitsGoWithAnOwnerThatCannotBeKept) {
     WriteText(path, "previous picture");
     ASSERT_EQ(chmod(path.c_str(), 06666), 0);
     const TemporaryKind kind = GetParam();
-    const int status = InChild([&] {
-        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
-            return 3;
-        }
+    const int status = InChildAsNobody([&] {
         try {
             FileReplacement replacement(path.string(), kind);
             replacement.Commit(Bytes("new picture"));
@@ -284,10 +292,7 @@ TEST_P(FileReplacementTest, AnotherUsersFileInAStickyDirectoryIsWrittenInPlace) 
     WriteText(path, "previous picture");
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     const TemporaryKind kind = GetParam();
-    const int status = InChild([&] {
-        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) {
-            return 3;
-        }
+    const int status = InChildAsNobody([&] {
         try {
             FileReplacement replacement(path.string(), kind);
             if (!replacement.WritesInPlace()) {
