@@ -108,8 +108,12 @@ class WindowTest : public ::testing::Test {
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (!done) {
                 done = step();
-            } else if (std::chrono::steady_clock::now() > deadline) {
+            }
+            // Also while `step` still waits for its moment, so that a render
+            // that never gets there cannot hang the suite.
+            if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the render did not end";
+                timer.stop();
                 QTest::keyClick(form.get(), Qt::Key_Escape);
             }
         });
