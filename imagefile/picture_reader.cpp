@@ -20,6 +20,16 @@ size_t RowBytesOf(int32_t width) {
     return static_cast<size_t>(width) * kRgbBytesPerPixel;
 }
 
+// The band of the next `count` rows of a picture `width` wide, at most the
+// `rowsLeft` still to read, sized for its samples but not yet read.
+RgbPicture NextBand(int32_t width, int32_t rowsLeft, int32_t count) {
+    RgbPicture band;
+    band.width = width;
+    band.height = std::max(0, std::min(count, rowsLeft));
+    band.samples.resize(RowBytesOf(width) * static_cast<size_t>(band.height));
+    return band;
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -56,10 +66,7 @@ class PngReader final : public PictureReader {
 
     RgbPicture ReadRows(int32_t count) override {
         RequireRgb();
-        RgbPicture band;
-        band.width = width_;
-        band.height = std::max(0, std::min(count, height_ - rowsRead_));
-        band.samples.resize(RowBytesOf(width_) * static_cast<size_t>(band.height));
+        RgbPicture band = NextBand(width_, height_ - rowsRead_, count);
         uint8_t* rows = band.samples.data();
         const size_t rowBytes = RowBytesOf(width_);
         Guarded([&] {
@@ -204,10 +211,7 @@ class PpmReader final : public PictureReader {
     }
 
     RgbPicture ReadRows(int32_t count) override {
-        RgbPicture band;
-        band.width = width_;
-        band.height = std::max(0, std::min(count, height_ - rowsRead_));
-        band.samples.resize(RowBytesOf(width_) * static_cast<size_t>(band.height));
+        RgbPicture band = NextBand(width_, height_ - rowsRead_, count);
         if (std::fread(band.samples.data(), 1, band.samples.size(), file_.get()) !=
             band.samples.size()) {
             throw UnreadablePicture("ends before its last row");
