@@ -47,7 +47,7 @@ class PictureEncoder {
 // of its header (none: the plain header), JPEG leaves them out. PPM takes a
 // picture without pixels ("P6\n0 0\n255\n"); PNG and JPEG need at least one
 // pixel (std::invalid_argument otherwise). Throws the format's failures
-// (such as JPEG's for a side beyond 65500) and the sink's.
+// (such as JPEG's for a side beyond kMaxJpegSide) and the sink's.
 std::unique_ptr<PictureEncoder> MakePictureEncoder(PictureFormat format, ByteSink sink,
                                                    int32_t width, int32_t height,
                                                    const std::vector<PictureText>& texts);
