@@ -37,7 +37,9 @@ constexpr QSize kClientSize(831, 705);
 // sides and bottom and a 23-pixel caption bar, 839 x 732 in all: the
 // desktop's own frame is known only once the window is shown, after it has
 // been placed, and the place must not depend on the desktop.
-constexpr QSize kOuterSize(839, 732);
+constexpr int kFrameEdge = 4;
+constexpr int kCaptionBar = 23;
+constexpr QSize kOuterSize = kClientSize + QSize(2 * kFrameEdge, kCaptionBar + kFrameEdge);
 
 template <typename W>
 W* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
