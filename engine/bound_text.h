@@ -19,7 +19,9 @@ std::string FormatBound(Extended v, std::string_view separator);
 // be finite.
 std::string ExactBoundText(Extended v);
 
-// Reads a bound field: [blanks][sign][digits][separator digits][E[sign]digits][blanks].
+// Reads a bound field: [blanks][sign][digits][separator digits][E[sign][digits]][blanks],
+// with at least one digit before the exponent; E may be e, and an exponent
+// without digits is 0.
 // Throws the conversion failure naming the whole text when it does not fit
 // that form or its value is beyond the extended range; values too small for
 // the format become subnormal or zero.
