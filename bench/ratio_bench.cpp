@@ -93,6 +93,20 @@ void KernelWatchedOverUnwatched(benchmark::State& state, const BenchView& view) 
         [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points, &never)); });
 }
 
+// The kernel against the loop it replaces in the sweep, IteratePoint point
+// by point; for Julia2 the two-lane cubic kernel against its one-point loop.
+void KernelOverIteratePoint(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const std::vector<PlanePoint> points = PicturePoints(request);
+    const double passes = static_cast<double>(PlainPasses(request, points));
+    SideBySide(
+        state,
+        [&] { benchmark::DoNotOptimize(RunOverPoints(IteratePointUnwatched, request, points)); },
+        [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points)); });
+    state.counters["loop_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
+    state.counters["kernel_ns_per_pass"] = state.counters["contender_ms"] * 1e6 / passes;
+}
+
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
     benchmark::RegisterBenchmark(name.c_str(), body)
         ->Iterations(5)
@@ -110,6 +124,8 @@ void RegisterRatioBenchmarks() {
                  [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointUnwatched, view); });
         Register("Ratio/KernelOverMinimal/" + view.name,
                  [view](benchmark::State& s) { KernelOverMinimal(s, view); });
+        Register("Ratio/KernelOverIteratePoint/" + view.name,
+                 [view](benchmark::State& s) { KernelOverIteratePoint(s, view); });
         Register("Ratio/IteratePointPlainOverMinimal/" + view.name,
                  [view](benchmark::State& s) { LoopOverMinimal(s, IteratePointPlain, view); });
         // What looking at a stop flag costs the loop (a speedup below 1).

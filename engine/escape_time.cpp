@@ -273,4 +273,16 @@ EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint co
     return IterateKind<false>(kind, point, constant, MaxIterations, EscapeBound, nullptr);
 }
 
+Extended SquaredModulusAfterPasses(FractalKind kind, PlanePoint iterate, PlanePoint c,
+                                   int64_t passes) {
+    Extended Re = iterate.Re;
+    Extended Im = iterate.Im;
+    if (kind == FractalKind::Julia2) {
+        RetracePasses(CubicMap{}, Re, Im, passes);
+    } else {
+        RetracePasses(QuadraticMap{c.Re, c.Im}, Re, Im, passes);
+    }
+    return SquaredModulus(Re, Im);
+}
+
 }  // namespace fractal

@@ -21,4 +21,10 @@ EscapeResult IteratePointWithBound(FractalKind kind, PlanePoint point, PlanePoin
 EscapeResult IteratePointPlain(FractalKind kind, PlanePoint point, PlanePoint constant,
                                int32_t MaxIterations, Extended EscapeBound);
 
+// S of the iterate `passes` passes of the kind's map after `iterate` (c is
+// the quadratic map's constant, unread by Julia2), as the loops compute it:
+// what a pass kernel that finds a repeat needs to finish its point.
+Extended SquaredModulusAfterPasses(FractalKind kind, PlanePoint iterate, PlanePoint c,
+                                   int64_t passes);
+
 }  // namespace fractal

@@ -20,12 +20,16 @@
 // engine/pass_lanes.S: runs up to `rounds` rounds of one pass in each of
 // the LANE_COUNT lanes and returns the first event (pass_lanes_layout.h).
 extern "C" uint32_t fractal_run_pass_lanes(void* lanes, uint64_t boundBits, int64_t rounds);
+// engine/pass_lanes_cubic.S: the same for the cubic map in the first
+// CUBIC_LANE_COUNT lanes.
+extern "C" uint32_t fractal_run_cubic_lanes(void* lanes, uint64_t boundBits, int64_t rounds);
 
 namespace fractal {
 
 namespace {
 
-// One lane of the kernel: a point in flight, or an idle one.
+// One lane of the kernel: a point in flight, or an idle one. The cubic
+// kernel keeps the iterate's Re in D and its Im in T5.
 struct alignas(64) PassLane {
     Extended D = 0;   // the next pass's X*X - Y*Y
     Extended T5 = 0;  // the next pass's (X*2)*Y
@@ -43,7 +47,8 @@ struct alignas(64) PassLane {
 };
 
 // A point prepared for a lane: its constant in both forms and the state
-// its first pass reads.
+// its first pass reads (for the cubic map, the starting iterate in D and
+// T5, and no constant).
 struct PassPoint {
     Extended cR = 0;
     Extended cI = 0;
@@ -195,6 +200,12 @@ EscapeResult OnePoint(const Batch& batch, PlanePoint point) {
 // Prepares point i for a lane, or returns false when its constant does not
 // split into doubles.
 bool Prepare(const Batch& batch, size_t i, PassPoint& p) {
+    p.index = i;
+    if (batch.kind == FractalKind::Julia2) {
+        p.D = batch.points[i].Re;
+        p.T5 = batch.points[i].Im;
+        return true;
+    }
     const bool mandelbrot = batch.kind == FractalKind::Mandelbrot;
     const PlanePoint start = mandelbrot ? PlanePoint{0.0L, 0.0L} : batch.points[i];
     const PlanePoint c = mandelbrot ? batch.points[i] : batch.constant;
@@ -209,34 +220,41 @@ bool Prepare(const Batch& batch, size_t i, PassPoint& p) {
     p.D = t1 - t2;
     const Extended t4 = start.Re * 2;
     p.T5 = t4 * start.Im;
-    p.index = i;
     return true;
 }
 
-// The points of a batch going through the three lanes. The kernel itself
-// hands each lane the next point as soon as its own is done, stores the
-// results of points that reach their cap or certainly escape, and idles a
-// lane on a point that never leaves (0 with constant 0, S = 0 below every
-// bound the kernel takes) once none is left; it returns for everything
-// else, which the driver decides here.
+// The points of a batch going through the lanes of the kind's kernel. The
+// kernel itself hands each lane the next point as soon as its own is done,
+// stores the results of points that reach their cap or certainly escape,
+// and idles a lane on a point that never leaves (0 with constant 0, S = 0
+// below every bound the kernel takes) once none is left; it returns for
+// everything else, which the driver decides here.
 class LaneRun {
   public:
     LaneRun(const Batch& batch, std::span<const PassPoint> points)
-        : batch_(batch), boundBits_(BoundBits(batch.bound)) {
+        : batch_(batch),
+          boundBits_(BoundBits(batch.bound)),
+          cubic_(batch.kind == FractalKind::Julia2) {
         run_.bound = batch.bound;
         run_.next = points.data();
         run_.end = points.data() + points.size();
         run_.results = batch.results.data();
         run_.passes = int64_t{batch.MaxIterations} + 1;
         run_.idle = &idle_;
-        for (PassLane& lane : run_.lanes) {
-            Take(lane);
+        const size_t used = cubic_ ? CUBIC_LANE_COUNT : LANE_COUNT;
+        for (size_t i = 0; i < run_.lanes.size(); ++i) {
+            if (i < used) {
+                Take(run_.lanes[i]);
+            } else {
+                Idle(run_.lanes[i]);
+            }
         }
     }
 
     void Run() {
+        auto* const kernel = cubic_ ? fractal_run_cubic_lanes : fractal_run_pass_lanes;
         while (run_.busy > 0) {
-            const uint32_t event = fractal_run_pass_lanes(&run_, boundBits_, kRoundsPerCall);
+            const uint32_t event = kernel(&run_, boundBits_, kRoundsPerCall);
             PassLane& lane = run_.lanes[event >> EVENT_LANE_SHIFT];
             switch (event & ((1u << EVENT_LANE_SHIFT) - 1)) {
                 case EVENT_UNSURE:
@@ -258,16 +276,11 @@ class LaneRun {
   private:
     // What the kernel does when a lane's point is done, on the C++ side.
     void Take(PassLane& lane) {
-        lane.savedSBits = kNothingSaved;
         if (run_.next == run_.end) {
-            lane.idle = 1;
-            lane.point = &idle_;
-            lane.D = 0;
-            lane.T5 = 0;
-            lane.left = kNever;
-            lane.windowLeft = kNever;
+            Idle(lane);
             return;
         }
+        lane.savedSBits = kNothingSaved;
         lane.idle = 0;
         lane.point = run_.next++;
         lane.D = lane.point->D;
@@ -276,6 +289,16 @@ class LaneRun {
         lane.windowLeft = PASSES_BEFORE_SEARCH;
         lane.window = 1;
         ++run_.busy;
+    }
+
+    void Idle(PassLane& lane) {
+        lane.savedSBits = kNothingSaved;
+        lane.idle = 1;
+        lane.point = &idle_;
+        lane.D = 0;
+        lane.T5 = 0;
+        lane.left = kNever;
+        lane.windowLeft = kNever;
     }
 
     void Finish(PassLane& lane, int64_t count, Extended S) {
@@ -295,17 +318,46 @@ class LaneRun {
             Finish(lane, run_.passes - lane.left, S);
         } else if (--lane.left == 0) {
             Finish(lane, run_.passes, S);
+        } else {
+            Search(lane);
+        }
+    }
+
+    // The kernel's repeat search for a pass that counted here: an orbit
+    // whose every S lies within a double's rounding of the bound (the
+    // cycle 2, -2 of the cubic map under bound 4) never counts a pass in
+    // the kernel, and would otherwise run all its passes through here.
+    void Search(PassLane& lane) {
+        if (lane.savedSBits != kNothingSaved && lane.D == lane.savedD && lane.T5 == lane.savedT5) {
+            Repeat(lane);
+            return;
+        }
+        if (--lane.windowLeft == 0) {
+            lane.savedD = lane.D;
+            lane.savedT5 = lane.T5;
+            lane.savedSBits = lane.sBits;
+            lane.savedLeft = lane.left;
+            lane.windowLeft = lane.window;
+            lane.window *= 2;
         }
     }
 
     // The state equals the saved one in value. Equal in value is enough
-    // (escape_time.cpp shows why for the iterate; D and T5 are all a pass
-    // reads besides the constant, so equal states give equal iterates from
-    // the next pass on). The passes since the save all counted, so every
-    // later pass counts too, and the last one leaves the S of the pass a
+    // (escape_time.cpp shows why for the iterate, which is the cubic
+    // lanes' state; D and T5 are all a quadratic pass reads besides the
+    // constant, so equal states give equal iterates from the next pass on). The passes since the
+    // save all counted, so every later pass counts too, and the last one leaves the S of the pass a
     // whole number of periods back.
     void Repeat(PassLane& lane) {
         const int64_t period = lane.savedLeft - lane.left;
+        if (cubic_) {
+            // The lane holds the iterate, whose S is the last pass's when
+            // the remaining passes are whole periods.
+            const Extended S = SquaredModulusAfterPasses(FractalKind::Julia2, {lane.D, lane.T5}, {},
+                                                         lane.left % period);
+            Finish(lane, run_.passes, S);
+            return;
+        }
         int64_t more = lane.left % period;
         if (more == 0) {
             // S of the current pass, which is S a period later.
@@ -334,13 +386,13 @@ class LaneRun {
 
     const Batch& batch_;
     const uint64_t boundBits_;
+    const bool cubic_;
     PassRun run_;
     PassPoint idle_;
 };
 
 bool KernelServes(const Batch& batch) {
-    return batch.kind != FractalKind::Julia2 && batch.MaxIterations >= 0 && batch.bound >= 0 &&
-           BoundBits(batch.bound) != 0;
+    return batch.MaxIterations >= 0 && batch.bound >= 0 && BoundBits(batch.bound) != 0;
 }
 
 // Out of line, so that no arithmetic of it moves outside the control word

@@ -13,9 +13,10 @@ namespace fractal {
 // results[i] = IteratePoint(kind, points[i], constant, MaxIterations,
 // EscapeBound) for every i, bit for bit, for any extended bound (not only
 // the integers a request holds). The quadratic kinds run three points at a
-// time through the x87 pass kernel (engine/pass_lanes.S); Julia2, caps
-// below 0, bounds below the smallest double or NaN, and points whose
-// constant does not split into two doubles take the one-point loop.
+// time through the x87 pass kernel (engine/pass_lanes.S), Julia2 two at a
+// time through its cubic one (engine/pass_lanes_cubic.S); caps below 0,
+// bounds below the smallest double or NaN, and points whose constant does
+// not split into two doubles take the one-point loop.
 //
 // Returns how many of the points went through the kernel.
 //

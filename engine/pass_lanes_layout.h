@@ -6,8 +6,11 @@
 #ifndef FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 #define FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 
-/* Points in flight at once. */
+/* Points in flight at once: the lanes of a run, all of which the
+ * quadratic kernel uses; the cubic one (pass_lanes_cubic.S) uses the first
+ * CUBIC_LANE_COUNT and never reads the others. */
 #define LANE_COUNT 3
+#define CUBIC_LANE_COUNT 2
 
 /* One lane: the point in flight. 80-bit fields 16 bytes apart, then
  * 64-bit ones. */
@@ -25,6 +28,15 @@
 #define LANE_SAVED_LEFT 120  /* LANE_LEFT when the state was saved */
 #define LANE_POINT 128       /* the lane's point: its PassPoint */
 #define LANE_IDLE 136        /* nonzero: no point, the lane's passes are skipped */
+
+/* The cubic kernel's lanes hold the iterate itself where the quadratic
+ * ones hold D and T5, and so does a point waiting for them. */
+#define LANE_X LANE_D
+#define LANE_Y LANE_T5
+#define LANE_SAVED_X LANE_SAVED_D
+#define LANE_SAVED_Y LANE_SAVED_T5
+#define POINT_X POINT_D
+#define POINT_Y POINT_T5
 
 /* One point waiting for a lane, prepared by the driver. */
 #define POINT_BYTES 112

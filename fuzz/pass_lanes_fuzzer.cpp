@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Random points, caps, bounds and constants of the quadratic kinds: the x87
-// pass kernel gives every point the one-point loop's result, or the same
-// overflow, and leaves the control word and the x87 stack as it found them.
+// Random points, caps, bounds and constants of every kind: the x87 pass
+// kernels (the quadratic one and Julia2's cubic one) give every point the
+// one-point loop's result, or the same overflow, and leave the control word
+// and the x87 stack as they found them.
 //
-// Input: byte 0 the kind (low bit: Julia), bytes 1-2 the cap (signed, so
+// Input: byte 0 the kind (modulo 3: Mandelbrot, Julia, Julia2; the
+// constant is unread by Julia2), bytes 1-2 the cap (signed, so
 // negative caps come up), then ten-byte values: the bound, the constant's
 // two parts, and up to eight points of two values each.
 #include <algorithm>
@@ -86,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const FractalKind kind = (data[0] & 1u) != 0 ? FractalKind::Julia : FractalKind::Mandelbrot;
+    const FractalKind kinds[] = {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2};
+    const FractalKind kind = kinds[data[0] % 3];
     // At most 2^12 passes a point, so that orbits that never repeat stay
     // quick; the lanes' refills, searches and edge passes all happen early.
     const auto cap = static_cast<int32_t>(static_cast<int16_t>(data[1] | (data[2] << 8)) % 4096);

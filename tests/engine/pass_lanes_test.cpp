@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// IteratePoints runs three points at a time in the x87 pass kernel; every
-// point's result must be the one-point loop's, bit for bit, and so must its
-// overflow.
+// IteratePoints runs three points at a time in the x87 pass kernel, and
+// Julia2's two at a time in its cubic one; every point's result must be the
+// one-point loop's, bit for bit, and so must its overflow.
 #include "engine/pass_lanes.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,12 @@ TEST(PassLanes, WholePicturesAgreeWithTheOnePointLoop) {
     } pictures[] = {
         {K::Mandelbrot, DefaultView(K::Mandelbrot), 80, {0, 1, 2, 3, 64, 65, 300, 1000}, "default"},
         {K::Julia, DefaultView(K::Julia), 80, {0, 1, 7, 300, 1000}, "default Julia view"},
-        {K::Julia2, DefaultView(K::Julia2), 40, {0, 300}, "the cubic map: one point at a time"},
+        {K::Julia2,
+         DefaultView(K::Julia2),
+         40,
+         {0, 1, 2, 63, 64, 65, 300, 1000, 20000},
+         "the cubic map, before, at and after the first save, to beyond Im's underflow"},
+        {K::Julia2, DefaultView(K::Julia2), 300, {300}, "the whole default Julia2 picture"},
         {K::Mandelbrot, DefaultView(K::Julia), 80, {300, 1000}, "Mandelbrot over the Julia view"},
         {K::Mandelbrot,
          {zoomRe - half, zoomRe + half, zoomIm - half, zoomIm + half},
@@ -137,8 +142,7 @@ TEST(PassLanes, WholePicturesAgreeWithTheOnePointLoop) {
                           static_cast<Extended>(EscapeLimitFor(picture.kind))};
             const Outcome kernel = Kernel(b);
             ASSERT_EQ(kernel, OnePointLoop(b)) << picture.why << ", cap " << cap;
-            EXPECT_EQ(kernel.inLanes, picture.kind == K::Julia2 ? 0 : b.points.size())
-                << picture.why;
+            EXPECT_EQ(kernel.inLanes, b.points.size()) << picture.why;
         }
     }
 }
@@ -189,7 +193,39 @@ TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
         {K::Julia, {0.3L, 0.4L}, {1e-3000L, 0.6L}, 300, 10, "constant below the double range"},
         {K::Julia, {0.3L, 0.4L}, {0.3L, 1e4000L}, 300, 10, "constant beyond it"},
         {K::Julia, {1e2466L, 1e2466L}, {0, 0}, 300, kInf, "T5 overflows, S does not"},
-        {K::Julia2, {2.5L, 0}, {}, 300, 100, "the cubic map"},
+        {K::Julia2, {2.5L, 0}, {}, 300, 100, "the cubic map: -6.25, then escapes"},
+        {K::Julia2, {2.5L, 0}, {}, 0, 100, "cap 0: one pass"},
+        {K::Julia2, {2.5L, 0}, {}, 300, 39.0625L, "S = 6.25^2 exactly on the bound"},
+        {K::Julia2, {2.5L, 0}, {}, 300, std::nextafter(39.0625L, 40.0L), "S an ulp below it"},
+        {K::Julia2, {2.5L, 0}, {}, 300, std::nextafter(39.0625L, 39.0L), "S an ulp above it"},
+        {K::Julia2, {2, 0}, {}, 100, 4, "cycle 2, -2 with S = 4 on the bound"},
+        {K::Julia2, {2, -0.0L}, {}, kLargestCap, 4, "the same cycle to 2^31 passes"},
+        {K::Julia2, {-2, 0}, {}, 300, 3.9L, "S = 4 just above the bound: escaped"},
+        {K::Julia2, {1, 0}, {}, kLargestCap, 100, "fixed point 1"},
+        {K::Julia2, {-1, -0.0L}, {}, kLargestCap, 1, "fixed point -1 through signed zeros"},
+        {K::Julia2, {-0.0L, -0.0L}, {}, kLargestCap, 100, "0 with S = 0 for ever"},
+        {K::Julia2, {0.5L, 0.3L}, {}, 20000, 100, "fixed point 1 once Im has underflowed"},
+        {K::Julia2, {0.9L, 0.1L}, {}, 5000, 100, "the cap before Im underflows"},
+        {K::Julia2, {0.3L, 0.2L}, {}, -1, 100, "cap -1: no pass"},
+        {K::Julia2, {0.3L, 0.2L}, {}, -1, 0, "cap -1, bound 0: escaped at S = 0"},
+        {K::Julia2, {1e2000L, 0}, {}, 300, 100, "X*X overflows on the first pass"},
+        {K::Julia2, {1e1500L, 0}, {}, 300, 100, "X*X*X overflows, X*X does not"},
+        {K::Julia2, {1e833L, 0}, {}, 300, kInf, "Re finite, S overflows"},
+        {K::Julia2, {1e1600L, 1e1600L}, {}, 300, kInf, "a3 and a7 infinite: Re NaN"},
+        {K::Julia2, {0, 1e1700L}, {}, 300, 100, "b6 overflows while X is zero"},
+        {K::Julia2, {std::nanl(""), 0}, {}, 300, 100, "a NaN start"},
+        {K::Julia2, {kInf, 0}, {}, 300, kInf, "an infinite start"},
+        {K::Julia2, {1e800L, 0}, {}, 300, 1e4930L, "S beyond the double range, below the bound"},
+        {K::Julia2, {3, 0}, {}, 300, kInf, "bound +inf: S reaches inf, then NaN"},
+        {K::Julia2, {0.5L, 0}, {}, 300, 0, "bound 0"},
+        {K::Julia2, {0, 0}, {}, 300, -0.0L, "bound -0"},
+        {K::Julia2, {0.5L, 0}, {}, 300, -1, "negative bound"},
+        {K::Julia2, {0.5L, 0}, {}, 300, std::nanl(""), "NaN bound"},
+        {K::Julia2, {0.1L, 0}, {}, 300, DBL_TRUE_MIN, "the smallest double as bound"},
+        {K::Julia2, {0.5L, 0.2L}, {}, 300, 1.1L, "a bound that is no double"},
+        {K::Julia2, {0x1p-8200L, 0x1p-8200L}, {}, 300, tiny, "subnormal S"},
+        {K::Julia2, {1e-3000L, 0.3L}, {}, 300, 100, "a start below the double range"},
+        {K::Julia2, {0.3L, 1e3000L}, {}, 300, 100, "a start beyond it"},
     };
     for (const auto& c : cases) {
         const Batch one{c.kind, {c.point}, c.constant, c.cap, c.bound};
@@ -223,7 +259,11 @@ TEST(PassLanes, TheKernelRunsEveryPointItCanTake) {
         {K::Mandelbrot, {0.3L, 0}, 300, -1, 0, "negative bound"},
         {K::Mandelbrot, {0.3L, 0}, -1, 10, 0, "no pass"},
         {K::Julia, {1e-3000L, 0}, 300, 10, 1, "Julia: the start may be anything"},
-        {K::Julia2, {0.3L, 0}, 300, 100, 0, "the cubic map"},
+        {K::Julia2, {0.3L, 0}, 300, 100, 1, "the cubic map"},
+        {K::Julia2, {1e-3000L, 0}, 300, 100, 1, "the cubic map has no constant to split"},
+        {K::Julia2, {1e400L, 0}, 300, 100, 1, "nor does a start beyond the doubles"},
+        {K::Julia2, {0.3L, 0}, -1, 100, 0, "the cubic map, no pass"},
+        {K::Julia2, {0.3L, 0}, 300, 0, 0, "the cubic map, bound 0"},
     };
     for (const auto& c : cases) {
         const Batch b{c.kind, {c.point}, {-0.5L, 0.6L}, c.cap, c.bound};
@@ -236,17 +276,46 @@ TEST(PassLanes, TheKernelRunsEveryPointItCanTake) {
 // Batches of every length up to beyond the lane count, of points whose
 // costs differ widely, so lanes finish in every order and idle at the end.
 TEST(PassLanes, BatchesOfAnyLength) {
-    const std::vector<PlanePoint> mix = {{0, 0},        {4, 0},      {-0.74L, 0}, {0.5L, 0},
-                                         {0, 1},        {0.25L, 0},  {-2, 0},     {3, 1},
-                                         {-0.1L, 0.1L}, {0.3L, 0.5L}};
-    for (size_t n = 0; n <= mix.size(); ++n) {
-        const Batch b{
-            K::Mandelbrot,
-            std::vector<PlanePoint>(mix.begin(), mix.begin() + static_cast<std::ptrdiff_t>(n)),
-            {},
-            2000,
-            10};
-        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << n << " points";
+    const struct {
+        K kind;
+        std::vector<PlanePoint> mix;
+        int32_t bound;
+    } kinds[] = {
+        {K::Mandelbrot,
+         {{0, 0},
+          {4, 0},
+          {-0.74L, 0},
+          {0.5L, 0},
+          {0, 1},
+          {0.25L, 0},
+          {-2, 0},
+          {3, 1},
+          {-0.1L, 0.1L},
+          {0.3L, 0.5L}},
+         10},
+        {K::Julia2,
+         {{0, 0},
+          {3, 0},
+          {0.5L, 0.3L},
+          {2.5L, 0},
+          {1, 0},
+          {0.9L, 0.1L},
+          {2, 0},
+          {1.2L, 0.3L},
+          {-0.0L, 1.1L},
+          {0.7L, -0.7L}},
+         100},
+    };
+    for (const auto& k : kinds) {
+        for (size_t n = 0; n <= k.mix.size(); ++n) {
+            const Batch b{k.kind,
+                          std::vector<PlanePoint>(k.mix.begin(),
+                                                  k.mix.begin() + static_cast<std::ptrdiff_t>(n)),
+                          {},
+                          2000,
+                          static_cast<Extended>(k.bound)};
+            ASSERT_EQ(Kernel(b), OnePointLoop(b)) << KindName(k.kind) << ", " << n << " points";
+        }
     }
 }
 
@@ -268,6 +337,28 @@ TEST(PassLanes, RandomViewsAgreeWithTheOnePointLoop) {
         const Batch b{kind,
                       PicturePoints({x - half, x + half, y - half, y + half}, size(random)),
                       {centre(random) / 2, centre(random) / 2},
+                      cap(random),
+                      bounds[bound(random)]};
+        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << "view " << view;
+    }
+}
+
+// The same for the cubic map, whose pictures lie in a smaller square.
+TEST(PassLanes, RandomJulia2ViewsAgreeWithTheOnePointLoop) {
+    std::mt19937_64 random(20261223);
+    std::uniform_real_distribution<double> centre(-1.5, 1.5);
+    std::uniform_int_distribution<int> zoomExponent(0, 50);
+    std::uniform_int_distribution<int32_t> cap(-2, 700);
+    std::uniform_int_distribution<int> size(1, 17);
+    const Extended bounds[] = {100, 10, 4, 2, 1e6L, 1e300L, 1e4000L, 3.3L, kInf};
+    std::uniform_int_distribution<size_t> bound(0, std::size(bounds) - 1);
+    for (int view = 0; view < 200; ++view) {
+        const Extended x = centre(random);
+        const Extended y = centre(random);
+        const Extended half = std::ldexp(Extended{1}, -zoomExponent(random));
+        const Batch b{K::Julia2,
+                      PicturePoints({x - half, x + half, y - half, y + half}, size(random)),
+                      {},
                       cap(random),
                       bounds[bound(random)]};
         ASSERT_EQ(Kernel(b), OnePointLoop(b)) << "view " << view;
@@ -306,7 +397,10 @@ TEST(PassLanes, ControlWordRestoredAndStackEmptyOnEveryPath) {
          "results, a bound that is no double"},
         {{K::Mandelbrot, {{0.1L, 0}, {1e3000L, 0}, {0, 0}}, {}, 300, 10}, "overflow"},
         {{K::Mandelbrot, {{1e-3000L, 0}}, {}, 300, 10}, "a constant the kernel cannot take"},
-        {{K::Julia2, {{0.3L, 0.2L}}, {}, 300, 100}, "the cubic map"},
+        {{K::Julia2, PicturePoints(DefaultView(K::Julia2), 12), {}, 300, 100}, "the cubic map"},
+        {{K::Julia2, {{0.3L, 0.2L}, {1e2000L, 0}, {0, 0}}, {}, 300, 100}, "cubic overflow"},
+        {{K::Julia2, {{1, 0}, {2, 0}, {0.3L, 0.2L}}, {}, kLargestCap, 100}, "cubic repeats"},
+        {{K::Julia2, {{0.5L, 0.2L}}, {}, 300, 1.1L}, "cubic, a bound that is no double"},
     };
     for (const auto& c : cases) {
         const Outcome expected = OnePointLoop(c.batch);
@@ -338,6 +432,35 @@ TEST(PassLanes, StopEndsLanesInTheMiddleOfTwoToTheThirtyOnePasses) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 }
 
+// In the cubic map's interior a point runs some 16000 passes before its
+// imaginary part underflows and the fixed point 1 repeats: tens of
+// thousands of them keep both lanes busy for seconds unless the stop
+// request ends them.
+TEST(PassLanes, StopEndsCubicLanesInTheMiddleOfALongBatch) {
+    const std::vector<PlanePoint> points(40000, PlanePoint{0.5L, 0.3L});
+    std::vector<EscapeResult> results(points.size());
+    std::atomic<bool> stop{false};
+    const uint16_t usual = ReadX87().control;
+    auto run = std::async(std::launch::async, [&] {
+        SetControlWord(0x0E7F);
+        try {
+            IteratePoints(K::Julia2, points, {}, kLargestCap, 100, results, &stop);
+        } catch (const SweepCancelled&) {
+            const X87State after = ReadX87();
+            SetControlWord(usual);
+            return after;
+        }
+        return X87State{};
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    const auto asked = std::chrono::steady_clock::now();
+    stop = true;
+    const X87State after = run.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(after.control, 0x0E7F) << "cancelled, or finished without being stopped";
+    EXPECT_EQ(after.tags, 0xFFFF);
+}
+
 TEST(PassLanes, StopAskedBeforeTheCall) {
     const std::atomic<bool> stop{true};
     const std::atomic<bool> notSet{false};
@@ -345,14 +468,16 @@ TEST(PassLanes, StopAskedBeforeTheCall) {
     // Orbits that run long, so that the one-point loop looks at the flag too.
     const struct {
         K kind;
+        PlanePoint start;
         PlanePoint constant;
         const char* why;
     } cases[] = {
-        {K::Julia, {0.25L, 0}, "in the lanes: the cusp"},
-        {K::Julia, {0.25L, 1e-3000L}, "by the cusp, a constant the lanes cannot take"},
+        {K::Julia, {0, 0}, {0.25L, 0}, "in the lanes: the cusp"},
+        {K::Julia, {0, 0}, {0.25L, 1e-3000L}, "by the cusp, a constant the lanes cannot take"},
+        {K::Julia2, {0.5L, 0.3L}, {}, "in the cubic lanes: 16000 passes to the fixed point"},
     };
     for (const auto& c : cases) {
-        const std::vector<PlanePoint> points(5, PlanePoint{0, 0});
+        const std::vector<PlanePoint> points(5, c.start);
         std::vector<EscapeResult> results(points.size());
         SetControlWord(0x0E7F);
         EXPECT_THROW(IteratePoints(c.kind, points, c.constant, kLargestCap, 100, results, &stop),

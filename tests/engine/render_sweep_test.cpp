@@ -132,7 +132,7 @@ TEST(RenderSweep, KernelPicturesAreTheOnePointLoopsOnAnyNumberOfThreads) {
     } pictures[] = {
         {DefaultRequest(FractalKind::Mandelbrot, 120, 90, 1000), "Mandelbrot"},
         {DefaultRequest(FractalKind::Julia, 120, 90, 1000), "Julia"},
-        {DefaultRequest(FractalKind::Julia2, 60, 45, 300), "Julia2, one point at a time"},
+        {DefaultRequest(FractalKind::Julia2, 60, 45, 300), "Julia2, two points at a time"},
         {deep, "deep zoom"},
     };
     for (const auto& picture : pictures) {

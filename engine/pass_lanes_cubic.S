@@ -1,0 +1,262 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+/*
+ * fractal_run_cubic_lanes: passes of z <- (5z - 2z^3) / 3 for two points
+ * at once on the x87 unit.
+ *
+ *   uint32_t fractal_run_cubic_lanes(PassRun* run,          rdi
+ *                                    uint64_t boundBits,    rsi
+ *                                    int64_t rounds);       rdx
+ *
+ * The same run, lanes, events, refills, idle lanes, escape test and
+ * repeat search as the quadratic kernel (pass_lanes.S, whose comment holds
+ * the proofs of the escape test and the search), with two differences: a
+ * lane holds its iterate X, Y rather than D and T5, and only the first
+ * CUBIC_LANE_COUNT lanes of the run are used. One point's pass is a chain
+ * of five dependent multiplies and adds and a division (about 45 cycles),
+ * while its 23 operations could start in about half that: a second point
+ * in the gaps of the first nearly doubles the passes a second. A third
+ * would fit the registers exactly (2 + 2 + 4) but not the time: two lanes
+ * already keep the unit's multiplier, adder and divider about as busy as
+ * they can be.
+ *
+ * A pass as the one-point loop writes it (escape_time.cpp, CubicMap):
+ *     a1 = Y*Y, a2 = X*6, a3 = a1*a2, a4 = X*5, a5 = X*X, a6 = a5*X,
+ *     a7 = a6*2, a8 = a4 - a7, a9 = a3 + a8, Re = a9/3,
+ *     b1 = X*X, b2 = b1*6, b3 = b2*Y, b4 = Y*5, b5 = Y*Y, b6 = b5*Y,
+ *     b7 = b6*2, b8 = b4 + b7, b9 = b8 - b3, Im = b9/3,
+ *     s1 = Re*Re, s2 = Im*Im, S = s1 + s2.
+ * The kernel runs each of these operations with the same operands, so
+ * each correctly rounded result is the loop's, in any order the data
+ * allow:
+ * - b1 is a5 and b5 is a1 (the same product of the same operands); the
+ *   kernel computes each twice, as the code reads, so that a lane never
+ *   holds more than its iterate between passes.
+ * - 6, 5 and 3 are exact as floats, and `fmul`/`fdiv dword ptr` converts
+ *   the float exactly to extended and rounds once, as the loop's
+ *   X * 6 (the integer converted exactly) and a9 / 3 do. a9/3 is the
+ *   division a9 / 3, never a9 times a rounded third.
+ * - a6*2 and b6*2 are a6 + a6 and b6 + b6, exact to the last bit,
+ *   overflow to infinity included.
+ * - Multiplication and addition are commutative in every rounding and for
+ *   every sign of zero, so their x87 operand order is free; the two
+ *   subtractions keep theirs: `fsub st, st(i)` is st - st(i) and
+ *   `fsubp st(1), st` is st(1) - st, as the assembler's Intel syntax
+ *   writes them. A NaN result is a NaN whichever operand gave it, and
+ *   any NaN or infinity reaches S, which is all that is read of it
+ *   (pass_lanes.S).
+ *
+ * Register plan. Between passes the stack holds, top first,
+ *     st0 = X of lane 0, st1 = Y of lane 0, st2 = X of lane 1, st3 = Y.
+ * The pass of the lane whose X is at st(q0) (and Y at q1 = q0 + 1)
+ * computes Im first, while X and Y are both still needed: b7 in one
+ * pushed register, b4 in a second, summed to b8; then b3 in the second,
+ * b9, Im. Im takes Y's place and Y goes to the top for its last use, a1;
+ * a2 in a second register, a3; a7 in the second; X's last use a4 = X*5
+ * takes place with a7 in X's slot; a8, a9, Re into X's slot, and S with
+ * two pushes. So a pass never pushes more than two values: a lane peaks
+ * at four registers and the stack at six. No register survives a return:
+ * the kernel loads all four on entry and stores and pops all four before
+ * each return.
+ *
+ * The repeat search compares the iterate itself with the saved one, as the
+ * one-point loop does; the escape_time.cpp proof that equal values suffice
+ * covers the cubic map.
+ *
+ * The control word. The driver sets 64-bit precision, rounding to nearest
+ * and all exceptions masked around every call and restores the caller's
+ * afterwards; the kernel does not touch it.
+ */
+#include "engine/pass_lanes_layout.h"
+
+        .intel_syntax noprefix
+
+#define FIELD(L, F) [rdi + (L) * LANE_BYTES + (F)]
+#define RUN(F) [rdi + RUN_OFFSET + (F)]
+#define FIVE dword ptr [rip + .Lfive]
+#define SIX dword ptr [rip + .Lsix]
+#define THREE dword ptr [rip + .Lthree]
+
+/* One pass of a lane whose X is at st(q0) and Y at st(q1); q2 and q3 are
+ * the next two positions, `point` the register with the lane's PassPoint.
+ * Pushed values k and where X and Y (or what replaced them) are, right. */
+.macro PASS lane, q0, q1, q2, q3
+        cmp     qword ptr FIELD(\lane, LANE_IDLE), 0
+        jne     .Lnext\lane             /* an idle lane costs no pass */
+        fld     st(\q1)                 /* k1  st0 = Y; X q1, Y q2          */
+        fmul    st, st(0)               /*     b5 = Y*Y                     */
+        fmul    st, st(\q2)             /*     b6 = b5*Y                    */
+        fadd    st, st(0)               /*     b7 = b6*2                    */
+        fld     st(\q2)                 /* k2  st0 = Y, st1 = b7; X q2, Y q3 */
+        fmul    FIVE                    /*     b4 = Y*5                     */
+        faddp   st(1), st               /* k1  b8 = b4 + b7; X q1, Y q2     */
+        fld     st(\q1)                 /* k2  st0 = X, st1 = b8; X q2, Y q3 */
+        fmul    st, st(0)               /*     b1 = X*X                     */
+        fmul    SIX                     /*     b2 = b1*6                    */
+        fmul    st, st(\q3)             /*     b3 = b2*Y                    */
+        fsubp   st(1), st               /* k1  b9 = b8 - b3; X q1, Y q2     */
+        fdiv    THREE                   /*     Im = b9/3                    */
+        fxch    st(\q2)                 /*     st0 = Y; Im q2               */
+        fmul    st, st(0)               /*     a1 = Y*Y                     */
+        fld     st(\q1)                 /* k2  st0 = X, st1 = a1; X q2, Im q3 */
+        fmul    SIX                     /*     a2 = X*6                     */
+        fmulp   st(1), st               /* k1  a3 = a1*a2; X q1, Im q2      */
+        fld     st(\q1)                 /* k2  st0 = X, st1 = a3; X q2, Im q3 */
+        fmul    st, st(0)               /*     a5 = X*X                     */
+        fmul    st, st(\q2)             /*     a6 = a5*X                    */
+        fadd    st, st(0)               /*     a7 = a6*2                    */
+        fxch    st(\q2)                 /*     st0 = X; a7 q2               */
+        fmul    FIVE                    /*     a4 = X*5                     */
+        fsub    st, st(\q2)             /*     a8 = a4 - a7                 */
+        faddp   st(1), st               /* k1  a9 = a3 + a8; a7 q1, Im q2   */
+        fdiv    THREE                   /*     Re = a9/3                    */
+        fst     st(\q1)                 /*     Re q1                        */
+        fmul    st, st(0)               /*     s1 = Re*Re                   */
+        fld     st(\q2)                 /* k2  st0 = Im, st1 = s1; Re q2, Im q3 */
+        fmul    st, st(0)               /*     s2 = Im*Im                   */
+        faddp   st(1), st               /* k1  S = s1 + s2; Re q1, Im q2    */
+        fst     qword ptr FIELD(\lane, LANE_S_BITS)
+        mov     rax, qword ptr FIELD(\lane, LANE_S_BITS)
+        cmp     rax, rsi
+        jae     .Lunsure\lane
+        fstp    st(0)                   /* k0  Re q0, Im q1                 */
+        dec     qword ptr FIELD(\lane, LANE_LEFT)
+        jz      .Lcap\lane
+        cmp     rax, qword ptr FIELD(\lane, LANE_SAVED_S_BITS)
+        je      .Lcandidate\lane
+.Lsearched\lane:
+        dec     qword ptr FIELD(\lane, LANE_WINDOW_LEFT)
+        jz      .Lsave\lane
+.Lnext\lane:
+.endm
+
+/* Stores lane's result: EscapeCount from `count` (a 64-bit register,
+ * at most 2^31), Escaped `escaped`. Clobbers r11. */
+.macro STORE_RESULT point, count, escaped
+        mov     r11, qword ptr [\point + POINT_INDEX]
+        shl     r11, 3                  /* RESULT_BYTES */
+        add     r11, qword ptr RUN(RUN_RESULTS)
+        mov     dword ptr [r11 + RESULT_COUNT], \count
+        mov     byte ptr [r11 + RESULT_ESCAPED], \escaped
+.endm
+
+/* The rarely taken paths of a lane, out of the loop; as in pass_lanes.S,
+ * with the iterate in the lane's registers. */
+.macro LANE_EXITS lane, point, q0, q1, q2
+.Lunsure\lane:                          /* k1, S whole on top */
+        movabs  rcx, 0x7FF0000000000000
+        cmp     rax, rcx
+        jae     .Lundecided\lane
+        fld     tbyte ptr RUN(RUN_BOUND) /* k2 */
+        fucomip st, st(1)               /* k1 */
+        jnc     .Lundecided\lane
+        jz      .Lundecided\lane
+        fstp    st(0)                   /* k0 */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        sub     rcx, qword ptr FIELD(\lane, LANE_LEFT) /* the passes that counted */
+        STORE_RESULT \point, ecx, 1
+        jmp     .Lrefill\lane
+.Lundecided\lane:
+        fstp    tbyte ptr FIELD(\lane, LANE_S) /* k0 */
+        mov     eax, EVENT_UNSURE | (\lane << EVENT_LANE_SHIFT)
+        jmp     .Lreturn
+.Lcap\lane:                             /* k0; S was below the bound */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        STORE_RESULT \point, ecx, 0
+.Lrefill\lane:                          /* k0: the lane takes the next point */
+        mov     \point, qword ptr RUN(RUN_NEXT)
+        cmp     \point, qword ptr RUN(RUN_END)
+        jae     .Lidle\lane
+        lea     rcx, [\point + POINT_BYTES]
+        mov     qword ptr RUN(RUN_NEXT), rcx
+        fld     tbyte ptr [\point + POINT_X] /* k1 */
+        fstp    st(\q1)                 /* k0: X at q0 */
+        fld     tbyte ptr [\point + POINT_Y]
+        fstp    st(\q2)                 /*     Y at q1 */
+        mov     rcx, qword ptr RUN(RUN_PASSES)
+        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), PASSES_BEFORE_SEARCH
+        mov     qword ptr FIELD(\lane, LANE_WINDOW), 1
+        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
+        jmp     .Lnext\lane
+.Lidle\lane:                            /* skipped from now on; iterate 0 */
+        mov     qword ptr FIELD(\lane, LANE_IDLE), 1
+        mov     \point, qword ptr RUN(RUN_IDLE)
+        fldz
+        fstp    st(\q1)
+        fldz
+        fstp    st(\q2)
+        movabs  rcx, 0x7FFFFFFFFFFFFFFF
+        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
+        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
+        dec     qword ptr RUN(RUN_BUSY)
+        jnz     .Lnext\lane
+        mov     eax, EVENT_DONE
+        jmp     .Lreturn
+.Lcandidate\lane:                       /* k0: confirm on the whole iterate */
+        fld     tbyte ptr FIELD(\lane, LANE_SAVED_X) /* k1; X at q1 */
+        fucomip st, st(\q1)                          /* k0 */
+        jne     .Lsearched\lane
+        fld     tbyte ptr FIELD(\lane, LANE_SAVED_Y) /* k1; Y at q2 */
+        fucomip st, st(\q2)                          /* k0 */
+        jne     .Lsearched\lane
+        mov     eax, EVENT_REPEAT | (\lane << EVENT_LANE_SHIFT)
+        jmp     .Lreturn
+.Lsave\lane:
+        fld     st(\q0)                 /* k1: a copy of X */
+        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_X)
+        fld     st(\q1)                 /* k1: a copy of Y */
+        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_Y)
+        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), rax
+        mov     rcx, qword ptr FIELD(\lane, LANE_LEFT)
+        mov     qword ptr FIELD(\lane, LANE_SAVED_LEFT), rcx
+        mov     rcx, qword ptr FIELD(\lane, LANE_WINDOW)
+        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
+        add     rcx, rcx
+        mov     qword ptr FIELD(\lane, LANE_WINDOW), rcx
+        jmp     .Lnext\lane
+.endm
+
+        .section .rodata
+        .p2align 2
+.Lfive:
+        .long   0x40A00000              /* 5.0f */
+.Lsix:
+        .long   0x40C00000              /* 6.0f */
+.Lthree:
+        .long   0x40400000              /* 3.0f */
+
+        .text
+        .globl  fractal_run_cubic_lanes
+        .type   fractal_run_cubic_lanes, @function
+        .p2align 5
+fractal_run_cubic_lanes:
+        .cfi_startproc
+        mov     r8, qword ptr FIELD(0, LANE_POINT)
+        mov     r9, qword ptr FIELD(1, LANE_POINT)
+        fld     tbyte ptr FIELD(1, LANE_Y)
+        fld     tbyte ptr FIELD(1, LANE_X)
+        fld     tbyte ptr FIELD(0, LANE_Y)
+        fld     tbyte ptr FIELD(0, LANE_X)   /* four registers */
+        .p2align 4
+.Lround:
+        PASS    0, 0, 1, 2, 3
+        PASS    1, 2, 3, 4, 5
+        dec     rdx
+        jnz     .Lround
+        mov     eax, EVENT_ROUNDS
+.Lreturn:                               /* every lane in its place */
+        fstp    tbyte ptr FIELD(0, LANE_X)
+        fstp    tbyte ptr FIELD(0, LANE_Y)
+        fstp    tbyte ptr FIELD(1, LANE_X)
+        fstp    tbyte ptr FIELD(1, LANE_Y)   /* empty */
+        mov     qword ptr FIELD(0, LANE_POINT), r8
+        mov     qword ptr FIELD(1, LANE_POINT), r9
+        ret
+
+        LANE_EXITS 0, r8, 0, 1, 2
+        LANE_EXITS 1, r9, 2, 3, 4
+        .cfi_endproc
+        .size   fractal_run_cubic_lanes, . - fractal_run_cubic_lanes
+
+        .section .note.GNU-stack, "", @progbits
