@@ -175,6 +175,7 @@ TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
         {K::Mandelbrot, {0.3L, 1e-4000L}, {}, 300, 10, "a part below the double range"},
         {K::Mandelbrot, {2, 0}, {}, 300, kInf, "bound +inf: S reaches inf, then NaN"},
         {K::Mandelbrot, {-2, 0}, {}, 300, kInf, "bound +inf, fixed point"},
+        {K::Mandelbrot, {-2, 0}, {}, kLargestCap, 4, "fixed point with S = 4 on the bound"},
         {K::Mandelbrot, {0.5L, 0}, {}, 300, 0, "bound 0"},
         {K::Mandelbrot, {0, 0}, {}, 300, 0, "bound 0, S = 0 for ever"},
         {K::Mandelbrot, {0, 0}, {}, 300, -0.0L, "bound -0"},
