@@ -12,12 +12,13 @@
  * the proofs of the escape test and the search), with two differences: a
  * lane holds its iterate X, Y rather than D and T5, and only the first
  * CUBIC_LANE_COUNT lanes of the run are used. One point's pass is a chain
- * of five dependent multiplies and adds and a division (about 45 cycles),
- * while its 23 operations could start in about half that: a second point
- * in the gaps of the first nearly doubles the passes a second. A third
- * would fit the registers exactly (2 + 2 + 4) but not the time: two lanes
- * already keep the unit's multiplier, adder and divider about as busy as
- * they can be.
+ * of five dependent multiplies and adds and a division by 3, while its
+ * 23 operations could start in about half the time: a second point fills
+ * the gaps of the first. The two divisions of each pass, which the unit
+ * cannot start one a cycle, keep the gain below two. A third lane would
+ * fit the registers exactly (2 + 2 + 4, the escape test's load of the
+ * bound making eight) and gained about a tenth in measurements on a
+ * heavily loaded machine; two leave the stack room to spare.
  *
  * A pass as the one-point loop writes it (escape_time.cpp, CubicMap):
  *     a1 = Y*Y, a2 = X*6, a3 = a1*a2, a4 = X*5, a5 = X*X, a6 = a5*X,
