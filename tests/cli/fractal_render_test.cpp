@@ -24,6 +24,7 @@
 #include "imagefile/request_texts.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/test_pictures.h"
+#include "tests/support/files.h"
 #include "tests/support/shell.h"
 
 namespace fractal {
@@ -32,23 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using ProcessResult = test_support::CommandResult;
+using test_support::NamesIn;
+using test_support::ReadText;
 
 // fractal-render with `args`, its standard error merged into the output.
 ProcessResult RunRender(const std::string& args) {
     return test_support::RunCommand(std::string(FRACTAL_RENDER_PATH) + " " + args + " 2>&1");
-}
-
-std::set<std::string> NamesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class FractalRender : public ::testing::Test {
@@ -75,7 +65,7 @@ TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
         EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;
-        const std::string file = ReadFile(out);
+        const std::string file = ReadText(out);
         EXPECT_EQ(file.substr(0, 12), "P6\n31 17\n255") << threads;
         EXPECT_EQ(file, std::string(expected.begin(), expected.end())) << threads;
         // No temporary file is left beside the picture.
@@ -88,7 +78,7 @@ TEST_F(FractalRender, EmptySizeWritesAnEmptyPicture) {
     const ProcessResult run = RunRender("--size -5 --out " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(0, 16), "-5x-5 mandelbrot");
-    EXPECT_EQ(ReadFile(out), "P6\n0 0\n255\n");
+    EXPECT_EQ(ReadText(out), "P6\n0 0\n255\n");
 }
 
 TEST_F(FractalRender, WritesTheJpegOfTheSweep) {
@@ -96,7 +86,7 @@ TEST_F(FractalRender, WritesTheJpegOfTheSweep) {
     const ProcessResult run = RunRender("--width 31 --height 17 --out " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(0, 17), "31x17 mandelbrot ") << run.out;
-    const std::string file = ReadFile(out);
+    const std::string file = ReadText(out);
     const std::vector<uint8_t> bytes(file.begin(), file.end());
     // The same writer as the viewer's: the very bytes of the encoder.
     EXPECT_EQ(bytes, EncodeJpeg(RgbPictureFromGrid(jpeg_readback::StartGrid(31, 17))));
@@ -145,7 +135,7 @@ TEST_F(FractalRender, FailuresLeaveAnExistingFileAlone) {
         const ProcessResult run = RunRender(c.args + " --out " + out.string());
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.out, message) << c.args;
-        EXPECT_EQ(ReadFile(out), "previous picture") << c.args;
+        EXPECT_EQ(ReadText(out), "previous picture") << c.args;
     }
     // No temporary is left beside any of the files.
     EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"keep.ppm", "keep.png", "keep.jpg"}));
@@ -176,7 +166,7 @@ TEST_F(FractalRender, AFileSizeLimitIsAFailedWriteWithNothingLeft) {
                                  " --size 200 --out " + test_support::Quoted(out) + " 2>&1");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.out, "fractal-render: Cannot write file " + out.string() + ": File too large\n");
-    EXPECT_EQ(ReadFile(out), "previous picture");
+    EXPECT_EQ(ReadText(out), "previous picture");
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"big.ppm"});
 }
 
@@ -211,7 +201,7 @@ TEST_F(FractalRender, MemoryRunningOutIsReportedAndWritesNothing) {
         const ProcessResult run = capped(cap - kMiB, " --out " + test_support::Quoted(out));
         EXPECT_EQ(run.status, 1) << name << ": " << run.out;
         EXPECT_EQ(run.out, "fractal-render: Out of system resources\n") << name;
-        EXPECT_EQ(ReadFile(out), "previous picture") << name;
+        EXPECT_EQ(ReadText(out), "previous picture") << name;
     }
     EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"m.ppm", "m.jpg", "m.png"}));
 }
@@ -232,7 +222,7 @@ TEST_F(FractalRender, AHiddenFileNamedLikeTheEndingIsWritten) {
     const ProcessResult run = test_support::RunCommand(
         "cd " + test_support::Quoted(dir_) + " && " + FRACTAL_RENDER_PATH + " --size 3 --out .ppm");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(ReadFile(dir_ / ".ppm").substr(0, 10), "P6\n3 3\n255");
+    EXPECT_EQ(ReadText(dir_ / ".ppm").substr(0, 10), "P6\n3 3\n255");
 }
 
 TEST_F(FractalRender, ALinkedFileIsReplacedAndKeepsItsMode) {
@@ -243,7 +233,7 @@ TEST_F(FractalRender, ALinkedFileIsReplacedAndKeepsItsMode) {
     const ProcessResult run = RunRender("--size 3 --out " + (dir_ / "link.ppm").string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.ppm"));
-    EXPECT_EQ(ReadFile(real).substr(0, 10), "P6\n3 3\n255");
+    EXPECT_EQ(ReadText(real).substr(0, 10), "P6\n3 3\n255");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -283,7 +273,7 @@ TEST_F(FractalRender, BandedFilesAreTheBytesOfTheWholeRenderInEveryFormat) {
         const ProcessResult run =
             RunRender("--width 300 --height 600 --iterations 30 --out " + (dir_ / name).string());
         ASSERT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(Bytes(ReadFile(dir_ / name)), expected) << name;
+        EXPECT_EQ(Bytes(ReadText(dir_ / name)), expected) << name;
     }
 }
 
@@ -296,11 +286,11 @@ TEST_F(FractalRender, AnyBandHeightWritesTheSameFile) {
         job.outFormat = format;
         job.outPath = (dir_ / "whole").string();
         RenderInBands(job, 31);
-        const std::string whole = ReadFile(*job.outPath);
+        const std::string whole = ReadText(*job.outPath);
         for (const int32_t rows : {1, 7, 16}) {
             job.outPath = (dir_ / ("band" + std::to_string(rows))).string();
             RenderInBands(job, rows);
-            EXPECT_EQ(ReadFile(*job.outPath), whole) << rows << " rows a band";
+            EXPECT_EQ(ReadText(*job.outPath), whole) << rows << " rows a band";
         }
     }
 }
@@ -316,7 +306,7 @@ TEST_F(FractalRender, FromAPngGivesTheSamePngAndTakesOverrides) {
     const ProcessResult run = RunRender("--from " + first.string() + " --out " + again.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(0, 12), "40x30 julia ");
-    EXPECT_EQ(ReadFile(again), ReadFile(first));
+    EXPECT_EQ(ReadText(again), ReadText(first));
 
     const fs::path larger = dir_ / "larger.png";
     ASSERT_EQ(RunRender("--from " + first.string() + " --size 64 --out " + larger.string()).status,
@@ -336,7 +326,7 @@ TEST_F(FractalRender, FromAFileThatRecordsNoRequestIsRefused) {
     ASSERT_EQ(RunRender("--size 4 --out " + ppm.string()).status, 0);
     const fs::path png = dir_ / "cut.png";
     ASSERT_EQ(RunRender("--size 4 --out " + png.string()).status, 0);
-    std::string text = ReadFile(png);
+    std::string text = ReadText(png);
     const size_t at = text.find("fractal-xmin");
     ASSERT_NE(at, std::string::npos);
     text.replace(at + 13, 4, "-2,3");  // same length; the chunk's CRC now fails
@@ -396,7 +386,7 @@ TEST_F(FractalRender, JoinedBandsAreTheWholeRenderInEveryFormat) {
             const ProcessResult run =
                 RunRender("--join" + Words(reversed) + " --out " + joined.string());
             ASSERT_EQ(run.status, 0) << run.out;
-            EXPECT_EQ(ReadFile(joined), ReadFile(dir_ / name)) << name << Words(set);
+            EXPECT_EQ(ReadText(joined), ReadText(dir_ / name)) << name << Words(set);
         }
     }
 }
@@ -417,7 +407,7 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
     // pixels, beyond any render; its pixels are missing too.
     const fs::path wider = dir_ / "wider.ppm";
     ASSERT_EQ(RunRender(request + " --rows 0 10 --out " + wider.string()).status, 0);
-    std::string header = ReadFile(wider).substr(0, ReadFile(wider).find("\n20 10\n255\n"));
+    std::string header = ReadText(wider).substr(0, ReadText(wider).find("\n20 10\n255\n"));
     header.replace(header.find("fractal-width 20"), 16, "fractal-width 268435457");
     std::ofstream(wider, std::ios::binary) << header << "\n268435457 10\n255\n";
     const struct {

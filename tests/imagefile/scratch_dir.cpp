@@ -5,49 +5,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 namespace fractal::jpeg_readback {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const fs::path& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-namespace {
-
-// Calls `visit` on every entry below `dir`, without following links: a link
-// that loops is a name like any other.
-template <typename Visit>
-void EachEntry(const fs::path& dir, Visit visit) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        visit(entry.path());
-        if (!entry.is_symlink() && entry.is_directory()) {
-            EachEntry(entry.path(), visit);
-        }
-    }
-}
-
-}  // namespace
-
-std::set<std::string> NamesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    EachEntry(dir,
-              [&](const fs::path& path) { names.insert(path.lexically_relative(dir).string()); });
-    return names;
-}
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes) {
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);

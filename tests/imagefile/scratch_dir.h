@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "engine/failure.h"
+#include "tests/support/files.h"
 
 namespace fractal::jpeg_readback {
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
-std::string ReadText(const std::filesystem::path& path);
-void WriteText(const std::filesystem::path& path, const std::string& text);
-
-// Every name below `dir`, relative to it: a temporary left behind shows.
-std::set<std::string> NamesIn(const std::filesystem::path& dir);
+using test_support::EachEntry;
+using test_support::NamesIn;
+using test_support::ReadBytes;
+using test_support::ReadText;
+using test_support::WriteText;
 
 // The message of the failure `save` throws, or "" when it throws none.
 template <typename Save>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/packaging/installed_files.h"
+#include "tests/support/files.h"
 #include "tests/support/shell.h"
 
 namespace fractal::packaging_test {
@@ -19,6 +20,7 @@ namespace fractal::packaging_test {
 using test_support::CommandResult;
 using test_support::HasProgram;
 using test_support::Quoted;
+using test_support::ReadText;
 using test_support::RunCommand;
 namespace {
 
@@ -82,7 +84,7 @@ TEST(MetaInfo, PassesTheValidator) {
 
 // The first match of `pattern`'s group in the AppStream entry.
 std::string MetaInfoItem(const std::string& pattern) {
-    static const std::string text = ReadFile(kMetaInfo);
+    static const std::string text = ReadText(kMetaInfo);
     std::smatch match;
     return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
 }
@@ -102,7 +104,7 @@ TEST(MetaInfo, AgreesWithTheLauncherAndTheBuild) {
     EXPECT_EQ(MetaInfoItem("<binary>(fractal-render)</binary>"), "fractal-render");
 
     // The release is this version, dated as its changelog entry.
-    const std::string changelog = ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md");
+    const std::string changelog = ReadText(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md");
     std::smatch heading;
     ASSERT_TRUE(std::regex_search(changelog, heading,
                                   std::regex("\n## " FRACTAL_VERSION " - ([0-9-]+)\n")));
@@ -162,7 +164,7 @@ TEST(ManPages, DescribeEveryOptionOfTheHelp) {
     }
     ASSERT_GE(options.size(), 11u) << help.out;
 
-    const std::vector<std::string> tags = ParagraphTags(ReadFile(kManDir / "fractal-render.1"));
+    const std::vector<std::string> tags = ParagraphTags(ReadText(kManDir / "fractal-render.1"));
     for (const std::string& name : options) {
         const std::regex tag("(^|[ \"])\\\\-\\\\-" + name + "($|[ \"])");
         EXPECT_TRUE(std::any_of(tags.begin(), tags.end(),

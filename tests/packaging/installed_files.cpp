@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/packaging/installed_files.h"
 
-#include <fstream>
-#include <iterator>
+#include "tests/support/files.h"
+
 #include <sstream>
 
 namespace fractal::packaging_test {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::map<std::string, std::string> ReadDesktopEntry(const std::filesystem::path& path) {
     std::map<std::string, std::string> keys;
-    std::istringstream lines(ReadFile(path));
+    std::istringstream lines(test_support::ReadText(path));
     std::string line;
     bool inEntry = false;
     while (std::getline(lines, line)) {
@@ -33,7 +28,7 @@ std::map<std::string, std::string> ReadDesktopEntry(const std::filesystem::path&
 PixelSize PngSize(const std::filesystem::path& path) {
     // Signature (8 bytes), IHDR length and type (8), then width and height
     // as big-endian 32-bit numbers.
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = test_support::ReadText(path);
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
         return {};
     }

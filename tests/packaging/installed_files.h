@@ -7,8 +7,6 @@
 
 namespace fractal::packaging_test {
 
-std::string ReadFile(const std::filesystem::path& path);
-
 // The keys of the [Desktop Entry] group, localised ones under their full
 // name such as "Name[ru]".
 std::map<std::string, std::string> ReadDesktopEntry(const std::filesystem::path& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/packaging/installed_files.h"
+#include "tests/support/files.h"
 #include "tests/support/shell.h"
 
 namespace fractal::packaging_test {
@@ -20,6 +21,7 @@ namespace fractal::packaging_test {
 using test_support::CommandResult;
 using test_support::HasProgram;
 using test_support::Quoted;
+using test_support::ReadText;
 using test_support::RunCommand;
 namespace {
 
@@ -234,10 +236,10 @@ TEST_F(DebianPackage, UnpackedRenderWritesTheSamePicture) {
     EXPECT_EQ(run.out.substr(0, 10), "8x8 julia ") << run.out;
     ASSERT_EQ(RunCommand(std::string(FRACTAL_RENDER_PATH) + args + Quoted(built)).status, 0);
 
-    const std::string picture = ReadFile(packaged);
+    const std::string picture = ReadText(packaged);
     EXPECT_EQ(picture.substr(0, 11), "P6\n8 8\n255\n");
     EXPECT_EQ(picture.size(), 11u + 8 * 8 * 3);
-    EXPECT_EQ(picture, ReadFile(built)) << "the stripped program computes differently";
+    EXPECT_EQ(picture, ReadText(built)) << "the stripped program computes differently";
 }
 
 TEST_F(DebianPackage, UnpackedRenderReportsTheVersion) {
@@ -336,7 +338,7 @@ std::string Unzipped(const fs::path& file) {
 TEST_F(DebianPackage, ChangelogsDescribeThisVersion) {
     const fs::path doc = Unpack() / "usr/share/doc/fractal";
     const std::string upstream = Unzipped(doc / "changelog.gz");
-    EXPECT_EQ(upstream, ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md"));
+    EXPECT_EQ(upstream, ReadText(fs::path(FRACTAL_SOURCE_DIR) / "CHANGELOG.md"));
     EXPECT_NE(upstream.find("\n## " + kVersion + " - "), std::string::npos);
 
     const auto field = [&doc](const std::string& name) {
@@ -382,8 +384,8 @@ std::string Words(const std::string& text) {
 }
 
 TEST_F(DebianPackage, CopyrightIsMachineReadableAndCarriesEveryNotice) {
-    const std::string text = ReadFile(Unpack() / "usr/share/doc/fractal/copyright");
-    EXPECT_EQ(text, ReadFile(fs::path(FRACTAL_SOURCE_DIR) / "packaging/debian/copyright"));
+    const std::string text = ReadText(Unpack() / "usr/share/doc/fractal/copyright");
+    EXPECT_EQ(text, ReadText(fs::path(FRACTAL_SOURCE_DIR) / "packaging/debian/copyright"));
     const auto paragraphs = Paragraphs(text);
     ASSERT_GE(paragraphs.size(), 3u);
     EXPECT_EQ(paragraphs[0].at("Format"),
@@ -409,7 +411,7 @@ TEST_F(DebianPackage, CopyrightIsMachineReadableAndCarriesEveryNotice) {
 
     // The CLI11 notice exactly as the headers compiled into fractal-render
     // carry it, up to the line breaks.
-    const std::string header = ReadFile(FRACTAL_CLI11_HEADER);
+    const std::string header = ReadText(FRACTAL_CLI11_HEADER);
     const size_t from = header.find("Copyright");
     const size_t to = header.find("All rights reserved.");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << FRACTAL_CLI11_HEADER;
