@@ -170,10 +170,16 @@ TEST(SweepStop, StopAfterSomeColumnsGivesNoGridAndOnlyRightCells) {
     for (const int32_t threads : kThreadCounts) {
         ReportedCells reported(req);
         SweepWatcher watcher;
+        // Columns after the sixth wait for its stop before they count as
+        // done: however the threads are scheduled, the stop then comes while
+        // most columns are still to be handed out.
         watcher.onCells = [&](int32_t c, int32_t r, std::span<const TColor> b) {
             reported.Add(c, r, b);
             if (c == 5) {
                 watcher.stopRequested = true;
+            }
+            while (c > 5 && !watcher.stopRequested) {
+                std::this_thread::yield();
             }
         };
         EXPECT_THROW((void)RenderSweep(req, threads, &watcher), SweepCancelled)
