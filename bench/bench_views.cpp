@@ -39,7 +39,7 @@ const std::vector<BenchView>& BenchViews() {
 
 RenderRequest RequestFor(const BenchView& view) {
     RenderRequest r = DefaultRequest(view.kind, view.size, view.size, view.MaxIterations);
-    r.view = DeriveSpans(WithBounds(ViewWindow{}, view.bounds));
+    r.view = MappingOf(view.bounds);
     return r;
 }
 

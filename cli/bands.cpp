@@ -144,7 +144,7 @@ std::string SoftwareName() {
 
 void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher) {
     RenderRequest request = job.request;
-    request.view = DeriveSpans(WithBounds(ViewWindow{}, job.bounds));
+    request.view = MappingOf(job.bounds);
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
     std::optional<PictureFile> file;
     if (job.outPath) {

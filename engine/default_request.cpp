@@ -7,7 +7,7 @@ RenderRequest DefaultRequest(FractalKind kind, int32_t width, int32_t height,
                              int32_t MaxIterations) {
     RenderRequest r;
     r.kind = kind;
-    r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(kind)));
+    r.view = MappingOf(DefaultView(kind));
     r.MaxIterations = MaxIterations;
     r.EscapeLimit = EscapeLimitFor(kind);
     r.factors = kStartFactors;

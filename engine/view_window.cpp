@@ -41,6 +41,10 @@ ViewMapping DeriveSpans(ViewWindow view) {
     return ViewMapping(view);
 }
 
+ViewMapping MappingOf(const ViewBounds& bounds) {
+    return DeriveSpans(WithBounds(ViewWindow{}, bounds));
+}
+
 Extended ColumnToX(const ViewMapping& view, int32_t c, int32_t W) {
     return MapIndex(view.window().SpanX, view.window().Xmin, c, W);
 }

@@ -48,6 +48,10 @@ class ViewMapping {
 // Throws the overflow failure when a span leaves the extended range.
 [[nodiscard]] ViewMapping DeriveSpans(ViewWindow view);
 
+// The mapping of a view with these bounds: DeriveSpans of a fresh view that
+// holds them, with its failure.
+[[nodiscard]] ViewMapping MappingOf(const ViewBounds& bounds);
+
 // Plane coordinate of column c of a picture W wide: (SpanX / W) * c + Xmin.
 Extended ColumnToX(const ViewMapping& view, int32_t c, int32_t W);
 // Plane coordinate of row r of a picture H high: (SpanY / H) * r + Ymin.

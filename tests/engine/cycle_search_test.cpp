@@ -109,7 +109,7 @@ struct Picture {
 };
 
 void ExpectEveryPixelAgrees(const Picture& picture, int32_t cap) {
-    const ViewMapping view = DeriveSpans(WithBounds(ViewWindow{}, picture.bounds));
+    const ViewMapping view = MappingOf(picture.bounds);
     const PlanePoint constant{-0.5L, 0.6L};
     const int32_t bound = EscapeLimitFor(picture.kind);
     for (int32_t c = 0; c < picture.size; ++c) {

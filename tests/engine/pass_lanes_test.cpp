@@ -96,7 +96,7 @@ Outcome OnePointLoop(const Batch& b) {
 
 // Every point of a picture, column by column.
 std::vector<PlanePoint> PicturePoints(const ViewBounds& bounds, int32_t size) {
-    const ViewMapping view = DeriveSpans(WithBounds(ViewWindow{}, bounds));
+    const ViewMapping view = MappingOf(bounds);
     std::vector<PlanePoint> points;
     for (int32_t c = 0; c < size; ++c) {
         const Extended x = ColumnToX(view, c, size);

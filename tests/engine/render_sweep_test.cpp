@@ -53,7 +53,7 @@ TEST(RenderSweep, DefaultMandelbrotPictureHasEveryCellWritten) {
 TEST(RenderSweep, EmptyPicturesDoNoArithmetic) {
     RenderRequest overflowing = DefaultRequest(FractalKind::Mandelbrot, 0, 5);
     // Every point would overflow if anything were iterated.
-    overflowing.view = DeriveSpans(WithBounds(ViewWindow{}, {1e3000L, 1e3000L, 0, 0}));
+    overflowing.view = MappingOf({1e3000L, 1e3000L, 0, 0});
     for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {0, 0}, {-1, -1}}) {
         overflowing.width = w;
         overflowing.height = h;
@@ -158,7 +158,7 @@ TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
     };
     for (const Case& c : cases) {
         RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 64, 16);
-        req.view = DeriveSpans(WithBounds(ViewWindow{}, c.bounds));
+        req.view = MappingOf(c.bounds);
         ASSERT_EQ(OverflowingColumns(req), std::vector<int32_t>{c.column}) << c.why;
         for (const int32_t threads : {1, 3, HardwareThreads()}) {
             try {
@@ -174,7 +174,7 @@ TEST(RenderSweep, OverflowInOneColumnYieldsNoGridOnAnyNumberOfThreads) {
 
 TEST(RenderSweep, OverflowInOnePixelYieldsNoGrid) {
     RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 10, 10);
-    req.view = DeriveSpans(WithBounds(ViewWindow{}, {0, 1e3000L, 0, 1}));
+    req.view = MappingOf({0, 1e3000L, 0, 1});
     try {
         (void)RenderSweep(req);
         FAIL() << "no failure";

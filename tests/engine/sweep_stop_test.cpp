@@ -32,7 +32,7 @@ constexpr Extended kCusp = 0.25L;
 RenderRequest CuspPicture(int32_t width, int32_t height) {
     RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, width, height, kLargestCap);
     // Zero spans: every pixel lies on the cusp.
-    req.view = DeriveSpans(WithBounds(ViewWindow{}, {kCusp, kCusp, 0, 0}));
+    req.view = MappingOf({kCusp, kCusp, 0, 0});
     return req;
 }
 
@@ -215,7 +215,7 @@ TEST(SweepStop, OverflowWinsOverTheStopsItCauses) {
     // and its message, not a cancellation, comes out, promptly. (On one
     // thread column 0 would run to its end first.)
     RenderRequest req = CuspPicture(2, 1);
-    req.view = DeriveSpans(WithBounds(ViewWindow{}, {kCusp, 2e3000L, 0, 0}));
+    req.view = MappingOf({kCusp, 2e3000L, 0, 0});
     ASSERT_EQ(ColumnToX(req.view, 0, 2), kCusp);
     for (const int32_t threads : {2, HardwareThreads()}) {
         SweepWatcher watcher;

@@ -76,8 +76,7 @@ TEST(PixelMapping, ReversedAndZeroSpansMirrorOrCollapse) {
 }
 
 TEST(PixelMapping, MandelbrotDefaultAt300) {
-    const ViewMapping v =
-        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const ViewMapping v = MappingOf(DefaultView(FractalKind::Mandelbrot));
     EXPECT_EQ(FormatBound(ColumnToX(v, 1, 300), ","), "-2,29");
     EXPECT_EQ(FormatBound(ColumnToX(v, 150, 300), ","), "-0,8");
     EXPECT_EQ(RowToY(v, 150, 300), 0);

@@ -136,7 +136,7 @@ TEST_F(HistoryTest, AStepRendersWithTheCurrentSettings) {
     AltKey(form->Edit1, Qt::Key_Left);
 
     RenderRequest expected = StartRequest(FractalKind::Julia);
-    expected.view = DeriveSpans(WithBounds(ViewWindow{}, {-1, 1, -1, 1}));
+    expected.view = MappingOf({-1, 1, -1, 1});
     expected.MaxIterations = 100;
     expected.factors.RedFactor = 3;
     expected.C_imag = 0.1L;

@@ -117,7 +117,7 @@ TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
     Retype(form->Edit3, Local("0,0003"));
     AskForAnEndlessRender();
     RenderRequest request = StartRequest(FractalKind::Mandelbrot);
-    request.view = DeriveSpans(WithBounds(ViewWindow{}, {0.250000000000001L, 3.25L, 0, 0.0003L}));
+    request.view = MappingOf({0.250000000000001L, 3.25L, 0, 0.0003L});
     request.MaxIterations = 2147483647;
     const PixelGrid unwatched = RenderSweep(request);
     const QPoint newPixels[] = {{1, 0}, {150, 150}, {299, 299}};

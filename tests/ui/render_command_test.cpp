@@ -28,7 +28,7 @@ TEST_F(WindowTest, TheRadioButtonsDoNotChooseWhatIsRendered) {
     Click(form->RadioButton2);  // loads the Julia view into the fields
     Click(form->Button2);
     RenderRequest expected = StartRequest(FractalKind::Mandelbrot);
-    expected.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Julia)));
+    expected.view = MappingOf(DefaultView(FractalKind::Julia));
     EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(expected)));
 }
 

@@ -269,7 +269,7 @@ TEST_F(WindowTest, DecimalSeparatorComesFromTheLocale) {
     Click(form->Button2);
     EXPECT_TRUE(boxes.empty()) << BoxTexts().front().toStdString();
     RenderRequest expected = StartRequest(FractalKind::Mandelbrot);
-    expected.view = DeriveSpans(WithBounds(ViewWindow{}, {-2.3L, 0.25L, -1.5L, 1.5L}));
+    expected.view = MappingOf({-2.3L, 0.25L, -1.5L, 1.5L});
     EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), RenderSweep(expected)));
 }
 

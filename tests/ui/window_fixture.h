@@ -143,7 +143,7 @@ class WindowTest : public ::testing::Test {
 // fields hold the Mandelbrot view whichever button renders.
 inline RenderRequest StartRequest(FractalKind kind, int size = 300) {
     RenderRequest r = DefaultRequest(kind, size, size);
-    r.view = DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    r.view = MappingOf(DefaultView(FractalKind::Mandelbrot));
     return r;
 }
 

@@ -162,8 +162,7 @@ TEST_F(RealWindow, RendersZoomsAndMatchesFractalRender) {
     const QPoint press{60, 80};
     const QPoint release{150, 170};
     DragOnPicture(press, release);
-    const ViewMapping view =
-        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const ViewMapping view = MappingOf(DefaultView(FractalKind::Mandelbrot));
     const auto text = [](Extended v) { return QString::fromStdString(FormatBound(v, ".")); };
     const QStringList bounds{text(ColumnToX(view, press.x(), kPictureSize)),
                              text(ColumnToX(view, release.x(), kPictureSize)),
@@ -198,8 +197,7 @@ TEST_F(RealWindow, BackAndForwardWithTheKeysAndTheSideButtons) {
     ASSERT_EQ(WaitForPicture(start), 0);
     DragOnPicture({100, 100}, {200, 200});
     ClickAt(kMandelbrotButton);
-    const ViewMapping view =
-        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const ViewMapping view = MappingOf(DefaultView(FractalKind::Mandelbrot));
     const auto text = [](Extended v) { return QString::fromStdString(FormatBound(v, ".")); };
     const QImage zoomed = Expected({"--size", "300", "--view", text(ColumnToX(view, 100, 300)),
                                     text(ColumnToX(view, 200, 300)), text(RowToY(view, 100, 300)),
@@ -397,8 +395,7 @@ TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
     Button("mousedown", 3, kBesidePicture);
     Button("mouseup", 3, kPictureOrigin + release);
     ClickAt(kMandelbrotButton);
-    const ViewMapping view =
-        DeriveSpans(WithBounds(ViewWindow{}, DefaultView(FractalKind::Mandelbrot)));
+    const ViewMapping view = MappingOf(DefaultView(FractalKind::Mandelbrot));
     const QStringList bounds{Bound(ColumnToX(view, press.x(), kPictureSize)),
                              Bound(ColumnToX(view, release.x(), kPictureSize)),
                              Bound(RowToY(view, press.y(), kPictureSize)),
