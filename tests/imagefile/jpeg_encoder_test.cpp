@@ -293,23 +293,18 @@ RgbPicture Noise(int32_t width, int32_t height) {
     return picture;
 }
 
-TEST(JpegEncoder, OutputBufferThatCannotGrowIsReported) {
-    // Noise compresses badly: its stream takes over 7 MiB while the
-    // library's own working memory for these rows stays below 1 MiB. A cap
-    // of 4 MiB above the address space in use lets the library set up and
-    // stops the output buffer as it grows.
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
-#endif
+// Noise compresses badly: its stream takes over 7 MiB while the library's
+// own working memory for these rows stays below 1 MiB. A cap of 4 MiB above
+// the address space in use lets the library set up and stops the output
+// buffer as it grows. Writes the message the encoding ended with to standard
+// error and exits with 0 when, the cap gone, the same picture encodes.
+[[noreturn]] void EncodeNoiseUnderACap() {
     const RgbPicture noise = Noise(4096, 2048);
     rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
+    getrlimit(RLIMIT_AS, &original);
     rlimit capped = original;
     capped.rlim_cur = AddressSpaceInUse() + (size_t{4} << 20);
-    if (original.rlim_cur != RLIM_INFINITY && original.rlim_cur < capped.rlim_cur) {
-        GTEST_SKIP() << "address space is already capped lower";
-    }
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    setrlimit(RLIMIT_AS, &capped);
     std::string message = "no failure";
     try {
         EncodeJpeg(noise);
@@ -318,10 +313,26 @@ TEST(JpegEncoder, OutputBufferThatCannotGrowIsReported) {
     } catch (const std::exception& other) {
         message = std::string("other exception: ") + other.what();
     }
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &original), 0);
-    EXPECT_EQ(message, "Out of memory while expanding memory stream");
-    // With the cap gone the same picture encodes.
-    EXPECT_EQ(DecodeJpeg(EncodeJpeg(noise)).width, 4096);
+    setrlimit(RLIMIT_AS, &original);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::_Exit(DecodeJpeg(EncodeJpeg(noise)).width == 4096 ? 0 : 1);
+}
+
+// A process that has run other tests keeps some of the large buffers they
+// freed mapped, and the growing buffer would fit there unseen by the cap:
+// the encoding runs in a fresh run of this program.
+TEST(JpegEncoder, OutputBufferThatCannotGrowIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
+#endif
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
+    if (original.rlim_cur != RLIM_INFINITY) {
+        GTEST_SKIP() << "address space is capped already";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EncodeNoiseUnderACap(), testing::ExitedWithCode(0),
+                "^Out of memory while expanding memory stream\n$");
 }
 
 }  // namespace
