@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders that last: progress on screen, Esc and close cancel, input dropped.
 #include <QRegularExpression>
-#include <QTimer>
 #include <chrono>
-#include <functional>
 
 #include "tests/ui/window_fixture.h"
 
