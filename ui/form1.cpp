@@ -20,10 +20,6 @@ namespace fractal::ui {
 
 namespace {
 
-std::string TextOf(const QLineEdit* field) {
-    return field->text().toStdString();
-}
-
 // A negative picture size is an empty area.
 int AreaSize(int32_t n) {
     return std::max(n, 0);
@@ -106,6 +102,10 @@ void TForm1::ConnectViewControls() {
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler("Image1MouseUp", [&] { Image1MouseUp(button, shift, x, y); });
             });
+}
+
+std::string TForm1::TextOf(const QLineEdit* field) {
+    return field->text().toStdString();
 }
 
 int32_t TForm1::IntegerOf(const QLineEdit* field) {

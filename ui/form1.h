@@ -138,6 +138,7 @@ class TForm1 : public QWidget {
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
     void ApplyPictureSize();
+    static std::string TextOf(const QLineEdit* field);
     static int32_t IntegerOf(const QLineEdit* field);
     static int32_t IntegerOf(const QComboBox* list);
     static QString IntegerText(int32_t value);

@@ -45,8 +45,7 @@ void TForm1::Revisit(const std::optional<ViewEntry>& entry, Navigation step) {
 }
 
 ViewEntry TForm1::ViewEntryOf(FractalKind kind) const {
-    return {kind, Edit1->text().toStdString(), Edit2->text().toStdString(),
-            Edit3->text().toStdString(), Edit4->text().toStdString()};
+    return {kind, TextOf(Edit1), TextOf(Edit2), TextOf(Edit3), TextOf(Edit4)};
 }
 
 // A render that revisits an entry moves through the history; any other is a
