@@ -101,9 +101,7 @@
 
         .intel_syntax noprefix
 
-/* Address of a field of lane L, and of the run. */
-#define FIELD(L, F) [rdi + (L) * LANE_BYTES + (F)]
-#define RUN(F) [rdi + RUN_OFFSET + (F)]
+#include "engine/pass_lanes_exits.inc"
 
 /* Pushes a part of the constant of the point at `point`, whole (m80) or
  * rebuilt from its two doubles. */
@@ -153,96 +151,7 @@
 .Lnext\lane:
 .endm
 
-/* Stores lane's result: EscapeCount from `count` (a 64-bit register,
- * at most 2^31), Escaped `escaped`. Clobbers r11. */
-.macro STORE_RESULT point, count, escaped
-        mov     r11, qword ptr [\point + POINT_INDEX]
-        shl     r11, 3                  /* RESULT_BYTES */
-        add     r11, qword ptr RUN(RUN_RESULTS)
-        mov     dword ptr [r11 + RESULT_COUNT], \count
-        mov     byte ptr [r11 + RESULT_ESCAPED], \escaped
-.endm
 
-/* The rarely taken paths of a lane, out of the loop. */
-.macro LANE_EXITS lane, point, p0, p1, p2
-.Lunsure\lane:                          /* d7, S whole on top */
-        /* Certain escapes end here: S finite (its double is, rax below
-         * the bits of +inf) and above the bound (fucomip of the bound with
-         * S: below it and ordered is CF = 1, ZF = 0). Anything else is the
-         * driver's to decide. */
-        movabs  rcx, 0x7FF0000000000000
-        cmp     rax, rcx
-        jae     .Lundecided\lane
-        fld     tbyte ptr RUN(RUN_BOUND) /* d8 */
-        fucomip st, st(1)               /* d7 */
-        jnc     .Lundecided\lane
-        jz      .Lundecided\lane
-        fstp    st(0)                   /* d6 */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        sub     rcx, qword ptr FIELD(\lane, LANE_LEFT) /* the passes that counted */
-        STORE_RESULT \point, ecx, 1
-        jmp     .Lrefill\lane
-.Lundecided\lane:
-        fstp    tbyte ptr FIELD(\lane, LANE_S) /* d6 */
-        mov     eax, EVENT_UNSURE | (\lane << EVENT_LANE_SHIFT)
-        jmp     .Lreturn
-.Lcap\lane:                             /* d6; S was below the bound */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        STORE_RESULT \point, ecx, 0
-.Lrefill\lane:                          /* d6: the lane takes the next point */
-        mov     \point, qword ptr RUN(RUN_NEXT)
-        cmp     \point, qword ptr RUN(RUN_END)
-        jae     .Lidle\lane
-        lea     rcx, [\point + POINT_BYTES]
-        mov     qword ptr RUN(RUN_NEXT), rcx
-        fld     tbyte ptr [\point + POINT_T5] /* d7 */
-        fstp    st(\p1)                 /* d6: T5 at p0 */
-        fld     tbyte ptr [\point + POINT_D]
-        fstp    st(\p2)                 /*     D at p1 */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), PASSES_BEFORE_SEARCH
-        mov     qword ptr FIELD(\lane, LANE_WINDOW), 1
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
-        jmp     .Lnext\lane
-.Lidle\lane:                            /* skipped from now on; its point */
-        mov     qword ptr FIELD(\lane, LANE_IDLE), 1 /* 0, constant 0, stays put */
-        mov     \point, qword ptr RUN(RUN_IDLE)
-        fldz
-        fstp    st(\p1)
-        fldz
-        fstp    st(\p2)
-        movabs  rcx, 0x7FFFFFFFFFFFFFFF
-        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
-        dec     qword ptr RUN(RUN_BUSY)
-        jnz     .Lnext\lane
-        mov     eax, EVENT_DONE
-        jmp     .Lreturn
-.Lcandidate\lane:                       /* d6: confirm on the whole state */
-        fld     tbyte ptr FIELD(\lane, LANE_SAVED_D)  /* d7; D' at p2 */
-        fucomip st, st(\p2)                           /* d6 */
-        jne     .Lsearched\lane
-        fld     tbyte ptr FIELD(\lane, LANE_SAVED_T5) /* d7; T5' at p1 */
-        fucomip st, st(\p1)                           /* d6 */
-        jne     .Lsearched\lane
-        mov     eax, EVENT_REPEAT | (\lane << EVENT_LANE_SHIFT)
-        jmp     .Lreturn
-.Lsave\lane:
-        fld     st(\p0)                 /* d7: a copy of T5' */
-        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_T5)
-        fld     st(\p1)                 /* d7: a copy of D' */
-        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_D)
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), rax
-        mov     rcx, qword ptr FIELD(\lane, LANE_LEFT)
-        mov     qword ptr FIELD(\lane, LANE_SAVED_LEFT), rcx
-        mov     rcx, qword ptr FIELD(\lane, LANE_WINDOW)
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
-        add     rcx, rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW), rcx
-        jmp     .Lnext\lane
-.endm
 
         .text
         .globl  fractal_run_pass_lanes
@@ -279,9 +188,9 @@ fractal_run_pass_lanes:
         mov     qword ptr FIELD(2, LANE_POINT), r10
         ret
 
-        LANE_EXITS 0, r8, 0, 1, 2
-        LANE_EXITS 1, r9, 2, 3, 4
-        LANE_EXITS 2, r10, 4, 5, 6
+        LANE_EXITS 0, r8, 0, 1, 2, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
+        LANE_EXITS 1, r9, 2, 3, 4, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
+        LANE_EXITS 2, r10, 4, 5, 6, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
         .cfi_endproc
         .size   fractal_run_pass_lanes, . - fractal_run_pass_lanes
 

@@ -71,8 +71,8 @@
 
         .intel_syntax noprefix
 
-#define FIELD(L, F) [rdi + (L) * LANE_BYTES + (F)]
-#define RUN(F) [rdi + RUN_OFFSET + (F)]
+#include "engine/pass_lanes_exits.inc"
+
 #define FIVE dword ptr [rip + .Lfive]
 #define SIX dword ptr [rip + .Lsix]
 #define THREE dword ptr [rip + .Lthree]
@@ -130,93 +130,7 @@
 .Lnext\lane:
 .endm
 
-/* Stores lane's result: EscapeCount from `count` (a 64-bit register,
- * at most 2^31), Escaped `escaped`. Clobbers r11. */
-.macro STORE_RESULT point, count, escaped
-        mov     r11, qword ptr [\point + POINT_INDEX]
-        shl     r11, 3                  /* RESULT_BYTES */
-        add     r11, qword ptr RUN(RUN_RESULTS)
-        mov     dword ptr [r11 + RESULT_COUNT], \count
-        mov     byte ptr [r11 + RESULT_ESCAPED], \escaped
-.endm
 
-/* The rarely taken paths of a lane, out of the loop; as in pass_lanes.S,
- * with the iterate in the lane's registers. */
-.macro LANE_EXITS lane, point, q0, q1, q2
-.Lunsure\lane:                          /* k1, S whole on top */
-        movabs  rcx, 0x7FF0000000000000
-        cmp     rax, rcx
-        jae     .Lundecided\lane
-        fld     tbyte ptr RUN(RUN_BOUND) /* k2 */
-        fucomip st, st(1)               /* k1 */
-        jnc     .Lundecided\lane
-        jz      .Lundecided\lane
-        fstp    st(0)                   /* k0 */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        sub     rcx, qword ptr FIELD(\lane, LANE_LEFT) /* the passes that counted */
-        STORE_RESULT \point, ecx, 1
-        jmp     .Lrefill\lane
-.Lundecided\lane:
-        fstp    tbyte ptr FIELD(\lane, LANE_S) /* k0 */
-        mov     eax, EVENT_UNSURE | (\lane << EVENT_LANE_SHIFT)
-        jmp     .Lreturn
-.Lcap\lane:                             /* k0; S was below the bound */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        STORE_RESULT \point, ecx, 0
-.Lrefill\lane:                          /* k0: the lane takes the next point */
-        mov     \point, qword ptr RUN(RUN_NEXT)
-        cmp     \point, qword ptr RUN(RUN_END)
-        jae     .Lidle\lane
-        lea     rcx, [\point + POINT_BYTES]
-        mov     qword ptr RUN(RUN_NEXT), rcx
-        fld     tbyte ptr [\point + POINT_X] /* k1 */
-        fstp    st(\q1)                 /* k0: X at q0 */
-        fld     tbyte ptr [\point + POINT_Y]
-        fstp    st(\q2)                 /*     Y at q1 */
-        mov     rcx, qword ptr RUN(RUN_PASSES)
-        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), PASSES_BEFORE_SEARCH
-        mov     qword ptr FIELD(\lane, LANE_WINDOW), 1
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
-        jmp     .Lnext\lane
-.Lidle\lane:                            /* skipped from now on; iterate 0 */
-        mov     qword ptr FIELD(\lane, LANE_IDLE), 1
-        mov     \point, qword ptr RUN(RUN_IDLE)
-        fldz
-        fstp    st(\q1)
-        fldz
-        fstp    st(\q2)
-        movabs  rcx, 0x7FFFFFFFFFFFFFFF
-        mov     qword ptr FIELD(\lane, LANE_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), -1
-        dec     qword ptr RUN(RUN_BUSY)
-        jnz     .Lnext\lane
-        mov     eax, EVENT_DONE
-        jmp     .Lreturn
-.Lcandidate\lane:                       /* k0: confirm on the whole iterate */
-        fld     tbyte ptr FIELD(\lane, LANE_SAVED_X) /* k1; X at q1 */
-        fucomip st, st(\q1)                          /* k0 */
-        jne     .Lsearched\lane
-        fld     tbyte ptr FIELD(\lane, LANE_SAVED_Y) /* k1; Y at q2 */
-        fucomip st, st(\q2)                          /* k0 */
-        jne     .Lsearched\lane
-        mov     eax, EVENT_REPEAT | (\lane << EVENT_LANE_SHIFT)
-        jmp     .Lreturn
-.Lsave\lane:
-        fld     st(\q0)                 /* k1: a copy of X */
-        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_X)
-        fld     st(\q1)                 /* k1: a copy of Y */
-        fstp    tbyte ptr FIELD(\lane, LANE_SAVED_Y)
-        mov     qword ptr FIELD(\lane, LANE_SAVED_S_BITS), rax
-        mov     rcx, qword ptr FIELD(\lane, LANE_LEFT)
-        mov     qword ptr FIELD(\lane, LANE_SAVED_LEFT), rcx
-        mov     rcx, qword ptr FIELD(\lane, LANE_WINDOW)
-        mov     qword ptr FIELD(\lane, LANE_WINDOW_LEFT), rcx
-        add     rcx, rcx
-        mov     qword ptr FIELD(\lane, LANE_WINDOW), rcx
-        jmp     .Lnext\lane
-.endm
 
         .section .rodata
         .p2align 2
@@ -255,8 +169,8 @@ fractal_run_cubic_lanes:
         mov     qword ptr FIELD(1, LANE_POINT), r9
         ret
 
-        LANE_EXITS 0, r8, 0, 1, 2
-        LANE_EXITS 1, r9, 2, 3, 4
+        LANE_EXITS 0, r8, 0, 1, 2, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
+        LANE_EXITS 1, r9, 2, 3, 4, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
         .cfi_endproc
         .size   fractal_run_cubic_lanes, . - fractal_run_cubic_lanes
 
