@@ -320,49 +320,50 @@ TEST(PassLanes, BatchesOfAnyLength) {
     }
 }
 
-// Random views of random kinds, sizes, caps and bounds, against the
-// one-point loop for every point.
-TEST(PassLanes, RandomViewsAgreeWithTheOnePointLoop) {
-    std::mt19937_64 random(20261222);
-    std::uniform_real_distribution<double> centre(-2.0, 2.0);
-    std::uniform_int_distribution<int> zoomExponent(0, 50);
-    std::uniform_int_distribution<int32_t> cap(-2, 700);
-    std::uniform_int_distribution<int> size(1, 17);
-    const Extended bounds[] = {10, 100, 4, 2, 1e6L, 1e300L, 1e4000L, 3.3L, kInf};
-    std::uniform_int_distribution<size_t> bound(0, std::size(bounds) - 1);
-    for (int view = 0; view < 200; ++view) {
-        const Extended x = centre(random);
-        const Extended y = centre(random) / 1.5;
-        const Extended half = std::ldexp(Extended{1}, -zoomExponent(random));
-        const K kind = view % 2 == 0 ? K::Mandelbrot : K::Julia;
-        const Batch b{kind,
-                      PicturePoints({x - half, x + half, y - half, y + half}, size(random)),
-                      {centre(random) / 2, centre(random) / 2},
-                      cap(random),
-                      bounds[bound(random)]};
-        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << "view " << view;
-    }
-}
+// Random views with random sizes, caps and bounds, against the one-point
+// loop for every point: each row's kinds in turn, centres within `reach`
+// of 0 (heights `squeeze` times smaller), and a random constant for the
+// maps that take one.
+struct RandomViews {
+    const char* what;
+    uint64_t seed;
+    std::vector<K> kinds;
+    double reach;
+    double squeeze;
+    bool constant;
+};
 
-// The same for the cubic map, whose pictures lie in a smaller square.
-TEST(PassLanes, RandomJulia2ViewsAgreeWithTheOnePointLoop) {
-    std::mt19937_64 random(20261223);
-    std::uniform_real_distribution<double> centre(-1.5, 1.5);
-    std::uniform_int_distribution<int> zoomExponent(0, 50);
-    std::uniform_int_distribution<int32_t> cap(-2, 700);
-    std::uniform_int_distribution<int> size(1, 17);
-    const Extended bounds[] = {100, 10, 4, 2, 1e6L, 1e300L, 1e4000L, 3.3L, kInf};
-    std::uniform_int_distribution<size_t> bound(0, std::size(bounds) - 1);
-    for (int view = 0; view < 200; ++view) {
-        const Extended x = centre(random);
-        const Extended y = centre(random);
-        const Extended half = std::ldexp(Extended{1}, -zoomExponent(random));
-        const Batch b{K::Julia2,
-                      PicturePoints({x - half, x + half, y - half, y + half}, size(random)),
-                      {},
-                      cap(random),
-                      bounds[bound(random)]};
-        ASSERT_EQ(Kernel(b), OnePointLoop(b)) << "view " << view;
+TEST(PassLanes, RandomViewsAgreeWithTheOnePointLoop) {
+    const RandomViews rows[] = {
+        {"quadratic maps", 20261222, {K::Mandelbrot, K::Julia}, 2.0, 1.5, true},
+        {"the cubic map, whose pictures lie in a smaller square",
+         20261223,
+         {K::Julia2},
+         1.5,
+         1.0,
+         false},
+    };
+    const Extended bounds[] = {10, 100, 4, 2, 1e6L, 1e300L, 1e4000L, 3.3L, kInf};
+    for (const RandomViews& row : rows) {
+        std::mt19937_64 random(row.seed);
+        std::uniform_real_distribution<double> centre(-row.reach, row.reach);
+        std::uniform_real_distribution<double> constant(-1.0, 1.0);
+        std::uniform_int_distribution<int> zoomExponent(0, 50);
+        std::uniform_int_distribution<int32_t> cap(-2, 700);
+        std::uniform_int_distribution<int> size(1, 17);
+        std::uniform_int_distribution<size_t> bound(0, std::size(bounds) - 1);
+        for (int view = 0; view < 200; ++view) {
+            const Extended x = centre(random);
+            const Extended y = centre(random) / row.squeeze;
+            const Extended half = std::ldexp(Extended{1}, -zoomExponent(random));
+            const K kind = row.kinds[static_cast<size_t>(view) % row.kinds.size()];
+            const PlanePoint c =
+                row.constant ? PlanePoint{constant(random), constant(random)} : PlanePoint{};
+            const Batch b{kind,
+                          PicturePoints({x - half, x + half, y - half, y + half}, size(random)), c,
+                          cap(random), bounds[bound(random)]};
+            ASSERT_EQ(Kernel(b), OnePointLoop(b)) << row.what << ", view " << view;
+        }
     }
 }
 
