@@ -136,22 +136,8 @@
         fsub    st, st(1)               /*     st0 = D' = T1 - T2           */
         fxch    st(\p3)                 /*     st0 = T1; p3 = D'            */
         faddp   st(1), st               /* d7  st0 = S = T2 + T1; T5' p1, D' p2 */
-        fst     qword ptr FIELD(\lane, LANE_S_BITS)
-        mov     rax, qword ptr FIELD(\lane, LANE_S_BITS)
-        cmp     rax, rsi
-        jae     .Lunsure\lane
-        fstp    st(0)                   /* d6  T5' p0, D' p1                */
-        dec     qword ptr FIELD(\lane, LANE_LEFT)
-        jz      .Lcap\lane
-        cmp     rax, qword ptr FIELD(\lane, LANE_SAVED_S_BITS)
-        je      .Lcandidate\lane
-.Lsearched\lane:
-        dec     qword ptr FIELD(\lane, LANE_WINDOW_LEFT)
-        jz      .Lsave\lane
-.Lnext\lane:
+        END_PASS \lane               /* d6  S popped: T5' p0, D' p1 */
 .endm
-
-
 
         .text
         .globl  fractal_run_pass_lanes

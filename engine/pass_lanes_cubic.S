@@ -115,22 +115,8 @@
         fld     st(\q2)                 /* k2  st0 = Im, st1 = s1; Re q2, Im q3 */
         fmul    st, st(0)               /*     s2 = Im*Im                   */
         faddp   st(1), st               /* k1  S = s1 + s2; Re q1, Im q2    */
-        fst     qword ptr FIELD(\lane, LANE_S_BITS)
-        mov     rax, qword ptr FIELD(\lane, LANE_S_BITS)
-        cmp     rax, rsi
-        jae     .Lunsure\lane
-        fstp    st(0)                   /* k0  Re q0, Im q1                 */
-        dec     qword ptr FIELD(\lane, LANE_LEFT)
-        jz      .Lcap\lane
-        cmp     rax, qword ptr FIELD(\lane, LANE_SAVED_S_BITS)
-        je      .Lcandidate\lane
-.Lsearched\lane:
-        dec     qword ptr FIELD(\lane, LANE_WINDOW_LEFT)
-        jz      .Lsave\lane
-.Lnext\lane:
+        END_PASS \lane               /* k0  S popped: Re q0, Im q1 */
 .endm
-
-
 
         .section .rodata
         .p2align 2
