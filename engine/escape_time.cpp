@@ -82,22 +82,10 @@ struct Orbit {
     int64_t pass;  // passes that left S at most the bound
 };
 
-// Ends a point's passes when its stop flag is set. Out of line and cold, so
-// the loops only pay for the load and the branch.
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowCancelled() {
-    throw SweepCancelled();
-}
-
-// Called between runs of kPassesBetweenStopChecks passes, never inside one:
-// the passes themselves keep every value in a register and count against
-// the end of the run, as they would against the last pass.
-inline void StopIfAsked(const std::atomic<bool>* stop) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
-        ThrowCancelled();
-    }
-}
-
-// The end of the run of passes that starts after pass `pass`.
+// The end of the run of passes that starts after pass `pass`. The stop flag
+// is looked at between runs, never inside one: the passes themselves keep
+// every value in a register and count against the end of the run, as they
+// would against the last pass.
 inline int64_t RunEnd(int64_t pass, int64_t last) {
     return std::min(last, pass + kPassesBetweenStopChecks);
 }

@@ -186,12 +186,6 @@ struct Batch {
     const std::atomic<bool>* stop;
 };
 
-void StopIfAsked(const std::atomic<bool>* stop) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
-        throw SweepCancelled();
-    }
-}
-
 EscapeResult OnePoint(const Batch& batch, PlanePoint point) {
     return IteratePointWithBound(batch.kind, point, batch.constant, batch.MaxIterations,
                                  batch.bound, batch.stop);
@@ -350,38 +344,21 @@ class LaneRun {
     // whole number of periods back.
     void Repeat(PassLane& lane) {
         const int64_t period = lane.savedLeft - lane.left;
+        const int64_t more = lane.left % period;
         if (cubic_) {
             // The lane holds the iterate, whose S is the last pass's when
             // the remaining passes are whole periods.
-            const Extended S = SquaredModulusAfterPasses(FractalKind::Julia2, {lane.D, lane.T5}, {},
-                                                         lane.left % period);
-            Finish(lane, run_.passes, S);
+            Finish(lane, run_.passes,
+                   SquaredModulusAfterPasses(FractalKind::Julia2, {lane.D, lane.T5}, {}, more));
             return;
         }
-        int64_t more = lane.left % period;
-        if (more == 0) {
-            // S of the current pass, which is S a period later.
-            more = period;
-        }
-        Finish(lane, run_.passes, SquaredModulusAfter(lane, more));
-    }
-
-    // S after `passes` more passes (at least 1) of lane's state.
-    static Extended SquaredModulusAfter(const PassLane& lane, int64_t passes) {
-        Extended D = lane.D;
-        Extended T5 = lane.T5;
-        Extended S = 0;
-        for (int64_t i = 0; i < passes; ++i) {
-            const Extended Re = D + lane.point->cR;
-            const Extended Im = T5 + lane.point->cI;
-            const Extended T1 = Re * Re;
-            const Extended T2 = Im * Im;
-            const Extended twice = Re * 2;
-            T5 = twice * Im;
-            D = T1 - T2;
-            S = T1 + T2;
-        }
-        return S;
+        // The lane holds the next pass's D and T5, which with the constant
+        // make the next iterate; with no passes left over, S of the current
+        // pass is that of the pass a period later.
+        const PlanePoint c{lane.point->cR, lane.point->cI};
+        const PlanePoint next{lane.D + c.Re, lane.T5 + c.Im};
+        const int64_t ahead = more == 0 ? period : more;
+        Finish(lane, run_.passes, SquaredModulusAfterPasses(batch_.kind, next, c, ahead - 1));
     }
 
     const Batch& batch_;

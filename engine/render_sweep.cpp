@@ -42,12 +42,6 @@ struct SharedSweep {
     std::exception_ptr failure;
 };
 
-void ThrowIfCancelled(const SweepWatcher* watcher) {
-    if (watcher != nullptr && watcher->stopRequested.load(std::memory_order_acquire)) {
-        throw SweepCancelled();
-    }
-}
-
 bool Stopping(const SharedSweep& shared) {
     return shared.watcher.stopRequested.load(std::memory_order_relaxed);
 }
@@ -173,10 +167,6 @@ PixelGrid RenderSweep(const RenderRequest& request, int32_t threads) {
 }
 
 PixelGrid RenderSweep(const RenderRequest& request, int32_t threads, SweepWatcher* watcher) {
-    if (request.width <= 0 || request.height <= 0) {
-        ThrowIfCancelled(watcher);
-        return PixelGrid{request.width, request.height, {}};
-    }
     return RenderRows(request, RowRange{0, request.height}, threads, watcher);
 }
 
@@ -186,7 +176,7 @@ PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t thread
     grid.width = request.width;
     grid.height = rows.count;
     if (request.width <= 0 || rows.count <= 0) {
-        ThrowIfCancelled(watcher);
+        StopIfAsked(watcher);
         return grid;
     }
     if (rows.first < 0 || rows.first > request.height - rows.count) {
@@ -208,7 +198,7 @@ PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t thread
     }
     // Also after the last column: a caller that asked for a stop gets none
     // of the grid, whenever it asked.
-    ThrowIfCancelled(watcher);
+    StopIfAsked(watcher);
     return grid;
 }
 

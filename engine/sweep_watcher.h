@@ -38,4 +38,22 @@ class SweepCancelled : public std::exception {
     const char* what() const noexcept override { return "sweep cancelled"; }
 };
 
+// Out of line and cold, so that the pass loops that look at a stop flag
+// only pay for the load and the branch.
+[[noreturn, gnu::cold, gnu::noinline]] inline void ThrowCancelled() {
+    throw SweepCancelled();
+}
+
+// Throws SweepCancelled once `stop` is set; no flag never stops.
+inline void StopIfAsked(const std::atomic<bool>* stop) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) [[unlikely]] {
+        ThrowCancelled();
+    }
+}
+
+// The same for a watcher's stop request; no watcher never stops.
+inline void StopIfAsked(const SweepWatcher* watcher) {
+    StopIfAsked(watcher != nullptr ? &watcher->stopRequested : nullptr);
+}
+
 }  // namespace fractal
