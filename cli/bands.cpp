@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/failure.h"
+#include "engine/sweep_watcher.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
@@ -24,6 +25,12 @@ std::vector<PictureText> TextsFor(const RecordedRequest& recorded, PictureFormat
         return RequestTexts(recorded);
     }
     return {};
+}
+
+// The request without its rows: what every band of one picture shares.
+RecordedRequest Whole(RecordedRequest recorded) {
+    recorded.rows.reset();
+    return recorded;
 }
 
 Failure Refused(const std::string& message) {
@@ -72,13 +79,10 @@ std::string RowsText(int32_t first, int32_t last) {
 // The bands, sorted from the top, must all be of the first one's request
 // and cover each row of its picture exactly once.
 void CheckBands(std::vector<BandFile>& bands) {
-    RecordedRequest whole = bands.front().recorded;
-    whole.rows.reset();
+    const RecordedRequest whole = Whole(bands.front().recorded);
     const std::vector<PictureText> request = RequestTexts(whole);
     for (const BandFile& band : bands) {
-        RecordedRequest own = band.recorded;
-        own.rows.reset();
-        if (RequestTexts(own) != request) {
+        if (RequestTexts(Whole(band.recorded)) != request) {
             throw Refused(band.path + " is a band of another picture than " + bands.front().path);
         }
     }
@@ -138,17 +142,13 @@ std::vector<RowRange> SplitRows(RowRange rows, int32_t bands) {
     return split;
 }
 
-std::string SoftwareName() {
-    return NameAndVersion();
-}
-
 void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher) {
     RenderRequest request = job.request;
     request.view = MappingOf(job.bounds);
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
     std::optional<PictureFile> file;
     if (job.outPath) {
-        const RecordedRequest recorded{job.request, job.bounds, job.rows, SoftwareName()};
+        const RecordedRequest recorded{job.request, job.bounds, job.rows, NameAndVersion()};
         file.emplace(*job.outPath, job.outFormat, request.width, rows.count,
                      TextsFor(recorded, job.outFormat));
     }
@@ -160,9 +160,7 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
         }
     }
     // A stop asked for while the last band was being written still counts.
-    if (watcher != nullptr && watcher->stopRequested) {
-        throw SweepCancelled();
-    }
+    StopIfAsked(watcher);
     if (file) {
         file->Commit();
     }
@@ -176,8 +174,7 @@ void JoinBands(const std::vector<std::string>& paths, const std::string& out, Pi
         bands.push_back(BandIn(path));
     }
     CheckBands(bands);
-    RecordedRequest whole = bands.front().recorded;
-    whole.rows.reset();
+    const RecordedRequest whole = Whole(bands.front().recorded);
     PictureFile file(out, format, whole.request.width, whole.request.height,
                      TextsFor(whole, format));
     for (const BandFile& band : bands) {

@@ -17,9 +17,6 @@ int32_t BandRowsFor(int32_t width);
 // one, in order from the top; bands must be 1 to rows.count.
 std::vector<RowRange> SplitRows(RowRange rows, int32_t bands);
 
-// What fractal-render writes into its files as the program that made them.
-std::string SoftwareName();
-
 // Renders the job's rows (all of them without --rows) `bandRows` at a time
 // and, with an output file, writes each band as soon as it is done; the file
 // replaces an existing one only once its last row is written. A band (with

@@ -48,7 +48,7 @@ constexpr int kExitFailure = 1;
 constexpr std::string_view kProgramName = "fractal-render";
 
 // The name with the version, "fractal-render 0.1.0": the answer to
-// --version, and the maker a file records (SoftwareName).
+// --version, and the maker a file records.
 std::string NameAndVersion();
 
 // `message` as lines of standard error: each line starts with the program's

@@ -253,7 +253,7 @@ std::vector<uint8_t> WholePng(const RenderRequest& request) {
             bytes.insert(bytes.end(), piece.begin(), piece.end());
         },
         request.width, request.height,
-        RequestTexts({request, BoundsOf(request.view.window()), std::nullopt, SoftwareName()}));
+        RequestTexts({request, BoundsOf(request.view.window()), std::nullopt, NameAndVersion()}));
     encoder->WriteRows(picture);
     encoder->Finish();
     return bytes;
