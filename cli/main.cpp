@@ -14,9 +14,6 @@
 #include "cli/progress_line.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
-#include "imagefile/grid_picture.h"
-#include "imagefile/jpeg_file.h"
-#include "imagefile/ppm_encoder.h"
 #include "imagefile/replace_file.h"
 
 namespace {
