@@ -7,6 +7,11 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# libavcodec-dev, libavformat-dev, libswscale-dev: fractal-render's films
+# as video files, encoded and muxed through FFmpeg's libraries (the
+# reference implementation of H.264, VP9 and FFV1 encoding on Debian; no
+# separate ffmpeg program is started).
+#
 # libpng-dev: fractal-render's PNG files. libpng rather than libspng: it is
 # the reference library, which Qt already brings onto every system that
 # runs the viewer, it writes and reads a row at a time (posters never held
@@ -14,6 +19,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev libjpeg-dev libpng-dev libcli11-dev
+    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
     librsvg2-bin
@@ -32,9 +38,13 @@ PACKAGE_PACKAGES=(
 # pages (mandoc's lint is the stricter); desktop-file-utils the launcher,
 # appstream the software-centre entry, lintian the Debian package, as a
 # distribution checks them. parallel: GNU parallel, which scripts/render-farm
-# runs the bands on, tested with local workers.
+# runs the bands on, tested with local workers. slurmctld, slurmd,
+# slurm-client and munge: a one-node Slurm cluster that the farm's test
+# starts for its own length. locales: the window tests run under a Russian
+# (comma) and an English (full stop) locale.
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs parallel
+    slurmctld slurmd slurm-client munge locales
     desktop-file-utils appstream groff-base mandoc lintian "${PACKAGE_PACKAGES[@]}"
 )
 
