@@ -234,7 +234,7 @@ TEST(CommandLine, HelpExplainsTheOptions) {
     }
     // The placeholders are the words the descriptions use, not the parser's
     // type names.
-    for (const char* entry : {"--kind KIND", "--size N ", "--width N=", "--height N=",
+    for (const char* entry : {"--kind KIND", "--size N=", "--width N=", "--height N=",
                               "--iterations N=", "--factors N=", "--out FILE", "--threads N"}) {
         EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
     }
