@@ -8,6 +8,7 @@
 #include "engine/sweep_watcher.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/picture_reader.h"
+#include "imagefile/replace_file.h"
 #include "imagefile/request_texts.h"
 
 namespace fractal {
@@ -163,6 +164,38 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
     StopIfAsked(watcher);
     if (file) {
         file->Commit();
+    }
+}
+
+bool OutRecordsTheJob(const RenderJob& job) {
+    const RowRange rows = job.rows.value_or(RowRange{0, job.request.height});
+    const RecordedRequest recorded{job.request, job.bounds, job.rows, NameAndVersion()};
+    const std::vector<PictureText> texts = TextsFor(recorded, job.outFormat);
+    if (!job.outPath || texts.empty()) {
+        return false;
+    }
+    try {
+        const std::unique_ptr<PictureReader> reader = OpenPicture(*job.outPath);
+        if (reader->texts() != texts || reader->width() != job.request.width ||
+            reader->height() != rows.count) {
+            return false;
+        }
+        // Every row is read, so that a file cut short or damaged anywhere is
+        // rendered again rather than kept.
+        const int32_t bandRows = BandRowsFor(job.request.width);
+        for (int32_t done = 0; done < rows.count; done += bandRows) {
+            reader->ReadRows(bandRows);
+        }
+        reader->Finish();
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
+void CheckOutCanBeCreated(const RenderJob& job) {
+    if (job.outPath) {
+        FileReplacement(*job.outPath).Abandon();
     }
 }
 

@@ -26,6 +26,17 @@ std::vector<RowRange> SplitRows(RowRange rows, int32_t bands);
 // stop request: SweepCancelled then leaves with the file abandoned.
 void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher = nullptr);
 
+// Whether the job's --out file already holds exactly what the job would
+// write: a complete picture of the job's size and rows whose texts are the
+// ones this render records, this program's version included. A file that
+// records nothing (JPEG, a whole PPM), a damaged or foreign one never does.
+bool OutRecordsTheJob(const RenderJob& job);
+
+// Meets, before any work, the failure that creating the job's --out file
+// would meet ("Cannot create file ..."), and writes nothing: --split checks
+// the file that its bands will be joined into.
+void CheckOutCanBeCreated(const RenderJob& job);
+
 // Joins the band files `paths` (PNG or PPM, any order) into one picture in
 // `out`, streaming `bandRows` rows at a time; the same bytes as the whole
 // render. Refuses, with FailureKind::FileRead before anything is written,

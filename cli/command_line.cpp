@@ -34,6 +34,7 @@ std::string HelpFooter() {
            "\nWithout --rows every row of the picture is rendered."
            "\nWithout --split the picture is rendered rather than cut into bands."
            "\nWithout --join the picture is rendered rather than joined from bands."
+           "\nWithout --keep an existing --out file is always rendered again."
            "\nWithout --quiet a render that lasts over a second shows its progress on"
            " standard error when that is a terminal. Ctrl-C stops a render and writes"
            " no file."
@@ -226,6 +227,9 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         if (const std::string problem = JoinProblem(given); !problem.empty()) {
             return Refuse(problem);
         }
+    }
+    if (given.contains("--keep") && !given.contains("--out")) {
+        return Refuse("--keep: give --out FILE, the file to keep");
     }
     try {
         result.job = ConvertOptions(given);

@@ -28,6 +28,9 @@ struct RenderJob {
     std::vector<std::string> joinPaths;
     // --quiet: no progress line on standard error.
     bool quiet = false;
+    // --keep: an existing outPath that records exactly this job is kept
+    // rather than rendered again.
+    bool keep = false;
 };
 
 // Outcome of reading the command line: either a job, or text to print and

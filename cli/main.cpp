@@ -52,6 +52,7 @@ int OutputFailed() {
 
 // --split: the rows of each band, one band a line, as --rows takes them.
 int PrintSplit(const RenderJob& job) {
+    fractal::CheckOutCanBeCreated(job);
     const fractal::RowRange rows = job.rows.value_or(fractal::RowRange{0, job.request.height});
     std::string lines;
     for (const fractal::RowRange band : fractal::SplitRows(rows, *job.split)) {
@@ -90,14 +91,17 @@ int Run(const RenderJob& job) {
                            fractal::BandRowsFor(job.request.width));
         return 0;
     }
+    const std::string picture = std::to_string(job.request.width) + "x" +
+                                std::to_string(job.request.height) + " " +
+                                std::string(fractal::KindName(job.request.kind));
+    if (job.keep && fractal::OutRecordsTheJob(job)) {
+        return Print(picture + " kept\n") ? 0 : OutputFailed();
+    }
     const auto start = std::chrono::steady_clock::now();
     RenderWatched(job);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    const std::string status =
-        std::to_string(job.request.width) + "x" + std::to_string(job.request.height) + " " +
-        std::string(fractal::KindName(job.request.kind)) + " " + std::to_string(ms) + " ms\n";
-    return Print(status) ? 0 : OutputFailed();
+    return Print(picture + " " + std::to_string(ms) + " ms\n") ? 0 : OutputFailed();
 }
 
 int Main(const std::vector<std::string>& args) {

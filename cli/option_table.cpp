@@ -145,6 +145,10 @@ void ConvertQuiet(const std::vector<std::string>& /*texts*/, JobDraft& draft) {
     draft.job.quiet = true;
 }
 
+void ConvertKeep(const std::vector<std::string>& /*texts*/, JobDraft& draft) {
+    draft.job.keep = true;
+}
+
 // A thread count is an integer of 1 or more.
 void ConvertThreads(const std::vector<std::string>& texts, JobDraft& draft) {
     const int32_t threads = Integer(texts[0]);
@@ -202,6 +206,8 @@ constexpr std::array kOptions{
     OptionRow{"--join", "BAND", kOneOrMore, "Join band files (.png or .ppm) into the --out file",
               nullptr, false, ConvertJoin},
     OptionRow{"--quiet", "", 0, "Show no progress on standard error", nullptr, false, ConvertQuiet},
+    OptionRow{"--keep", "", 0, "Keep the --out file when it records exactly this request and rows",
+              nullptr, false, ConvertKeep},
     OptionRow{"--threads", "N", 1,
               "Threads to render on; 1 renders on this thread alone (default: all hardware "
               "threads)",

@@ -440,5 +440,115 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
     }
 }
 
+// --keep keeps a file only when it is complete and records exactly the
+// request and rows asked for; anything else is rendered again. A kept file
+// is the very file that was there (same inode), a rendered one the render.
+TEST_F(FractalRender, KeepKeepsOnlyAFileThatRecordsExactlyTheRequest) {
+    const std::string request = "--kind julia --width 30 --height 40";
+    const std::string cap = " --iterations 25";
+    const struct {
+        std::string made;    // options that made the existing file
+        std::string asked;   // options of the run with --keep
+        const char* ending;  // of the file
+        bool kept;
+        const char* why;
+    } cases[] = {
+        {request + cap + " --rows 5 20", request + cap + " --rows 5 20", ".png", true,
+         "the same band"},
+        {request + cap + " --rows 5 20", request + cap + " --rows 5 20", ".ppm", true,
+         "a PPM band records it"},
+        {request + cap, request + cap, ".png", true, "a whole PNG records its request"},
+        {request + cap + " --rows 5 20", request + cap + " --rows 5 21", ".png", false,
+         "other rows"},
+        {request + cap + " --rows 5 20", request + " --iterations 26 --rows 5 20", ".png", false,
+         "another cap"},
+        {request + cap + " --rows 5 20",
+         request + cap + " --view -1.5 1.5 -1.5 1.500000000000000001 --rows 5 20", ".png", false,
+         "a view one digit apart"},
+        {request + cap + " --rows 0 40", request + cap, ".png", false,
+         "a band of all rows is not the whole"},
+        {request + cap, request + cap, ".ppm", false, "a whole PPM records nothing"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = dir_ / (std::string("x") + c.ending);
+        const fs::path fresh = dir_ / (std::string("fresh") + c.ending);
+        ASSERT_EQ(RunRender(c.made + " --out " + out.string()).status, 0) << c.why;
+        ASSERT_EQ(RunRender(c.asked + " --out " + fresh.string()).status, 0) << c.why;
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
+        const ProcessResult run = RunRender(c.asked + " --keep --out " + out.string());
+        ASSERT_EQ(run.status, 0) << c.why << ": " << run.out;
+        EXPECT_EQ(run.out.ends_with(" kept\n"), c.kept) << c.why << ": " << run.out;
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.why;
+        EXPECT_TRUE(ReadText(out) == ReadText(fresh)) << c.why;
+        fs::remove(out);
+        fs::remove(fresh);
+    }
+}
+
+// A file of the right texts whose pixels are cut short, or damaged where
+// the format can tell (a PNG's checksums), is not complete: it is rendered
+// again, not kept.
+TEST_F(FractalRender, KeepRendersADamagedFileAgain) {
+    const std::string request = "--width 30 --height 40 --iterations 25 --rows 0 20 --out ";
+    const struct {
+        const char* ending;
+        size_t cut;      // bytes cut off the end
+        size_t garbled;  // bytes overwritten this far from the end
+        const char* why;
+    } cases[] = {
+        {".png", 5, 0, "a PNG without the end of its last chunk"},
+        {".png", 0, 30, "a PNG whose compressed pixels fail their checksum"},
+        {".ppm", 1, 0, "a PPM one byte short"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = dir_ / (std::string("band") + c.ending);
+        ASSERT_EQ(RunRender(request + out.string()).status, 0);
+        const std::string whole = ReadText(out);
+        std::string damaged = whole.substr(0, whole.size() - c.cut);
+        if (c.garbled > 0) {
+            damaged.replace(damaged.size() - c.garbled, 4, "xxxx");
+        }
+        test_support::WriteText(out, damaged);
+        const ProcessResult run = RunRender(request + out.string() + " --keep");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("kept"), std::string::npos) << c.why << ": " << run.out;
+        EXPECT_TRUE(ReadText(out) == whole) << c.why;
+    }
+    const ProcessResult alone = RunRender("--size 5 --keep");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "fractal-render: --keep: give --out FILE, the file to keep\n");
+}
+
+// --split with --out meets every refusal the joined file would meet before
+// any band is rendered, and prints no band then.
+TEST_F(FractalRender, SplitChecksTheFileTheBandsAreJoinedInto) {
+    const struct {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--out " + (dir_ / "none" / "x.png").string(), 1,
+         "fractal-render: Cannot create file " + (dir_ / "none" / "x.png").string() +
+             ": No such file or directory\n"},
+        {"--out " + (dir_ / "x.gif").string(), 2,
+         "fractal-render: --out: cannot write '" + (dir_ / "x.gif").string() +
+             "': the file name must end in .ppm, .png or .jpg\n"},
+        {"--width 65501 --height 2 --out " + (dir_ / "x.jpg").string(), 2,
+         "fractal-render: --out: cannot write '" + (dir_ / "x.jpg").string() +
+             "': a JPEG picture is at most 65500 pixels wide and 65500 high, and this one is "
+             "65501 x 2 (a .ppm file has no such limit)\n"},
+        {"--out " + (dir_ / "x.png").string(), 0, "0 150\n150 150\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunRender(c.args + " --split 2");
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.out, c.message) << c.args;
+    }
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{});
+}
+
 }  // namespace
 }  // namespace fractal
