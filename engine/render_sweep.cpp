@@ -69,6 +69,9 @@ void StoreColumnRun(SharedSweep& shared, int32_t c, int32_t first,
             block[i] = PixelColor(results[done + i], shared.request.factors);
         }
         const auto row = static_cast<int32_t>(first + static_cast<int32_t>(done));
+        if (shared.watcher.onResults) {
+            shared.watcher.onResults(c, row, results.subspan(done, rows));
+        }
         TColor* cell = shared.grid.cells.data() +
                        static_cast<size_t>(row - shared.rows.first) * stride +
                        static_cast<size_t>(c);

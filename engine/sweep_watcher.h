@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "engine/escape_time.h"
 #include "engine/pixel_color.h"
 
 namespace fractal {
@@ -29,6 +30,10 @@ struct SweepWatcher {
     // threads, several at once, so it must be safe to call concurrently;
     // the cells are only valid during the call.
     std::function<void(int32_t column, int32_t firstRow, std::span<const TColor> cells)> onCells;
+    // Called, when set, with the escape results of the same blocks, just
+    // before onCells gets their colours; the same rules hold.
+    std::function<void(int32_t column, int32_t firstRow, std::span<const EscapeResult> results)>
+        onResults;
 };
 
 // How a sweep ends when a stop was requested and nothing failed: no grid.

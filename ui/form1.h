@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/escape_grid.h"
 #include "engine/escape_time.h"
 #include "engine/view_window.h"
+#include "ui/kept_results.h"
 #include "ui/platform/back_forward_input.h"
 #include "ui/platform/decimal_separator.h"
 #include "ui/platform/tick_counter.h"
@@ -131,7 +133,8 @@ class TForm1 : public QWidget {
     void Revisit(const std::optional<ViewEntry>& entry, Navigation step);
     ViewEntry ViewEntryOf(FractalKind kind) const;
     void RecordRender(const ViewEntry& entry);
-    PixelGrid SweepShowingProgress(const RenderRequest& request);
+    PixelGrid GridFor(const RenderRequest& request);
+    PixelGrid SweepShowingProgress(const RenderRequest& request, EscapeGrid* results);
     void ShowProgress(ColumnPreview& preview);
     void ShowElapsed();
     void LoadView(FractalKind kind);
@@ -156,6 +159,7 @@ class TForm1 : public QWidget {
     uint32_t StartTicks = 0;
 
     ViewHistory history_;
+    KeptResults kept_;
     Navigation revisiting_ = Navigation::None;  // the step the running render makes
     SeparatorSource separators_ = LocaleDecimalSeparator;
     std::string decimalSeparator_ = separators_();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -99,7 +100,7 @@ void TForm1::RenderCommand(FractalKind kind) {
     request.C_imag = constant.Im;
     request.width = Image1->width();
     request.height = Image1->height();
-    const PixelGrid grid = SweepShowingProgress(request);
+    const PixelGrid grid = GridFor(request);
     WriteGridInto(grid, *RenderBitmap);
     hourglass.Restore();
 
@@ -108,12 +109,44 @@ void TForm1::RenderCommand(FractalKind kind) {
     RecordRender(converted);
 }
 
+// Results kept from a render of the same view with any colours are
+// coloured again; otherwise the sweep's results are kept for next time,
+// unless they are too large for the budget or the memory.
+PixelGrid TForm1::GridFor(const RenderRequest& request) {
+    const EscapeKey key = EscapeKeyOf(request);
+    if (const EscapeGrid* kept = kept_.Use(key)) {
+        return ColourEscapes(*kept, request.factors);
+    }
+    std::optional<EscapeGrid> results;
+    if (PictureFits(request.width, request.height) &&
+        kept_.Fits(static_cast<size_t>(request.width) * static_cast<size_t>(request.height) *
+                   sizeof(EscapeResult))) {
+        try {
+            results = EscapeGridFor(request.width, request.height);
+        } catch (const std::bad_alloc&) {
+            // Only the next colouring is slower without them.
+        }
+    }
+    PixelGrid grid = SweepShowingProgress(request, results ? &*results : nullptr);
+    if (results) {
+        kept_.Keep(key, std::move(*results));
+    }
+    return grid;
+}
+
 // The sweep runs on worker threads while the window waits, painted but
 // deaf to all but Esc and a close, either of which cancels the render.
 // A render that lasts shows its finished columns over the picture and its
-// running time in Label10 until it ends.
-PixelGrid TForm1::SweepShowingProgress(const RenderRequest& request) {
+// running time in Label10 until it ends. `results`, when given, takes
+// every escape result.
+PixelGrid TForm1::SweepShowingProgress(const RenderRequest& request, EscapeGrid* results) {
     SweepWatcher watcher;
+    if (results != nullptr) {
+        watcher.onResults = [results](int32_t column, int32_t firstRow,
+                                      std::span<const EscapeResult> block) {
+            StoreEscapes(*results, column, firstRow, block);
+        };
+    }
     ColumnPreview preview;
     watcher.onCells = [&preview](int32_t column, int32_t firstRow, std::span<const TColor> cells) {
         preview.Add(column, firstRow, cells);
