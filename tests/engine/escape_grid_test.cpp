@@ -65,7 +65,7 @@ TEST(EscapeGrid, EmptyPicturesKeepNothing) {
         EXPECT_EQ(EscapeGridBytes(grid), 0u);
         EXPECT_TRUE(ColourEscapes(grid, kStartFactors).cells.empty());
     }
-    EXPECT_EQ(EscapeGridBytes(EscapeGridFor(300, 200)), 300u * 200u * sizeof(EscapeResult));
+    EXPECT_EQ(EscapeGridBytes(EscapeGridFor(300, 200)), size_t{300} * 200 * sizeof(EscapeResult));
 }
 
 TEST(EscapeGrid, TheKeyIsEverythingButTheFactors) {
