@@ -102,6 +102,9 @@ void TForm1::ConnectViewControls() {
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler("Image1MouseUp", [&] { Image1MouseUp(button, shift, x, y); });
             });
+    connect(Image1, &PictureBox::MouseWheel, this, [this](int notches, int x, int y) {
+        RunHandler("WheelZoom", [&] { WheelZoom(notches, x, y); });
+    });
 }
 
 std::string TForm1::TextOf(const QLineEdit* field) {
@@ -181,10 +184,15 @@ void TForm1::Edit10Change() {
 
 void TForm1::LoadView(FractalKind kind) {
     View = WithBounds(View, DefaultView(kind));
-    Edit1->setText(BoundText(View.Xmin));
-    Edit2->setText(BoundText(View.Xmax));
-    Edit3->setText(BoundText(View.Ymax));
-    Edit4->setText(BoundText(View.Ymin));
+    WriteBoundFields(BoundsOf(View));
+}
+
+// Every program write of a view, in the fields' order.
+void TForm1::WriteBoundFields(const ViewBounds& bounds) {
+    Edit1->setText(BoundText(bounds.Xmin));
+    Edit2->setText(BoundText(bounds.Xmax));
+    Edit3->setText(BoundText(bounds.Ymax));
+    Edit4->setText(BoundText(bounds.Ymin));
 }
 
 void TForm1::RadioButton1Click() {

@@ -13,6 +13,7 @@
 #include "ui/platform/decimal_separator.h"
 #include "ui/platform/tick_counter.h"
 #include "ui/raster/trect.h"
+#include "ui/shared_view.h"
 #include "ui/view_history.h"
 
 class QComboBox;
@@ -128,6 +129,7 @@ class TForm1 : public QWidget {
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
     void GoBack();
     void GoForward();
+    void WheelZoom(int notches, int X, int Y);
 
     void RenderCommand(FractalKind kind);
     void Revisit(const std::optional<ViewEntry>& entry, Navigation step);
@@ -138,6 +140,9 @@ class TForm1 : public QWidget {
     void ShowProgress(ColumnPreview& preview);
     void ShowElapsed();
     void LoadView(FractalKind kind);
+    void WriteBoundFields(const ViewBounds& bounds);
+    std::optional<PlanePoint> TypedConstant() const;
+    SharedView ViewShownBy(const RenderRequest& request) const;
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
     void ApplyPictureSize();
@@ -160,6 +165,7 @@ class TForm1 : public QWidget {
 
     ViewHistory history_;
     KeptResults kept_;
+    std::optional<SharedView> shown_;           // what the last completed render showed
     Navigation revisiting_ = Navigation::None;  // the step the running render makes
     SeparatorSource separators_ = LocaleDecimalSeparator;
     std::string decimalSeparator_ = separators_();

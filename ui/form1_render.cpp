@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/failure.h"
 #include "engine/render_sweep.h"
 #include "engine/sweep_watcher.h"
 #include "ui/form1.h"
@@ -107,6 +108,31 @@ void TForm1::RenderCommand(FractalKind kind) {
     Image1->SetPicture(*RenderBitmap);
     ShowElapsed();
     RecordRender(converted);
+    shown_ = ViewShownBy(request);
+}
+
+// What the picture of `request` shows, to be handed on as a command.
+SharedView TForm1::ViewShownBy(const RenderRequest& request) const {
+    SharedView view;
+    view.kind = request.kind;
+    view.bounds = BoundsOf(request.view.window());
+    view.size = request.width;
+    view.MaxIterations = request.MaxIterations;
+    view.factors = request.factors;
+    view.constant = TypedConstant();
+    return view;
+}
+
+// The constant the fields hold, also for a render that does not read them;
+// nothing when they hold no number.
+std::optional<PlanePoint> TForm1::TypedConstant() const {
+    try {
+        const Extended C_imag = ParseField(Edit6);
+        const Extended C_real = ParseField(Edit7);
+        return PlanePoint{C_real, C_imag};
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
 }
 
 // Results kept from a render of the same view with any colours are

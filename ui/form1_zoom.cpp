@@ -2,8 +2,11 @@
 // The rubber band: a press starts a selection and writes the new lower
 // bounds, moves grow the band down and to the right, the release writes the
 // new upper bounds and shows the selected area stretched over the picture.
+// A wheel turn zooms about the point under the pointer and renders.
 #include <QLineEdit>
+#include <cstdlib>
 
+#include "engine/view_zoom.h"
 #include "ui/form1.h"
 #include "ui/raster/focus_outline.h"
 #include "ui/raster/stretch_copy.h"
@@ -67,6 +70,28 @@ void TForm1::Image1MouseUp(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*s
     View = mapping.window();
     Edit2->setText(BoundText(ColumnToX(mapping, X, Image1->width())));
     Edit3->setText(BoundText(RowToY(mapping, Y, Image1->height())));
+}
+
+// Each notch halves or doubles the view the fields hold about the point
+// under the pointer, mapped as a press maps it; the fields then take the
+// new bounds and the kind last rendered renders them at once. Before any
+// render there is no picture to zoom into.
+void TForm1::WheelZoom(int notches, int X, int Y) {
+    if (!shown_) {
+        return;
+    }
+    ParseBoundsIntoView();
+    const ViewMapping mapping = DeriveSpans(View);
+    View = mapping.window();
+    const PlanePoint point{ColumnToX(mapping, X, Image1->width()),
+                           RowToY(mapping, Y, Image1->height())};
+    const ZoomStep step = notches > 0 ? ZoomStep::In : ZoomStep::Out;
+    ViewBounds bounds = BoundsOf(View);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        bounds = ZoomedAbout(bounds, point, step);
+    }
+    WriteBoundFields(bounds);
+    RenderCommand(shown_->kind);
 }
 
 }  // namespace fractal::ui

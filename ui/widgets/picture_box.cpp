@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "ui/raster/grid_image.h"
@@ -143,6 +144,20 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (held || Over(event)) {
         const QPoint p = PixelOf(event);
         emit MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+    }
+}
+
+// A turn outside the part that shows is left to the controls beneath.
+void PictureBox::wheelEvent(QWheelEvent* event) {
+    const QPoint p = PixelAt(event->position());
+    if (!Over(p)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const int notches = wheel_.Add(event->angleDelta().y());
+    if (notches != 0) {
+        emit MouseWheel(notches, p.x(), p.y());
     }
 }
 

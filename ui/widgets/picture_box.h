@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/platform/wheel_notches.h"
+
 namespace fractal::ui {
 
 // Shows its picture unscaled at its top-left corner and paints nothing while
@@ -13,6 +15,7 @@ namespace fractal::ui {
 // pointer: moves and the release arrive wherever the pointer goes. With the
 // right or middle button only moves and releases over the picture arrive,
 // and they do whichever widget of the window the button was pressed on.
+// Wheel turns over the picture are reported in whole notches.
 class PictureBox : public QWidget {
     Q_OBJECT
 
@@ -43,12 +46,15 @@ class PictureBox : public QWidget {
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // `notches` away from the user (negative: towards), the pointer at x, y.
+    void MouseWheel(int notches, int x, int y);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -59,6 +65,7 @@ class PictureBox : public QWidget {
     std::optional<QImage> picture_;
     std::optional<QImage> overlay_;
     bool holdsPointer_ = false;
+    WheelNotches wheel_;
 };
 
 }  // namespace fractal::ui

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <stdexcept>
+#include <vector>
 
 #include "ui/platform/busy_cursor.h"
 #include "ui/platform/tick_counter.h"
+#include "ui/platform/wheel_notches.h"
 #include "ui/platform/window_placement.h"
 
 namespace fractal::ui::testing {
@@ -59,6 +61,30 @@ TEST(TickCounter, DifferenceWrapsAt32Bits) {
     const uint32_t a = SteadyTickCount();
     const uint32_t b = SteadyTickCount();
     EXPECT_LT(ElapsedTicks(a, b), 1000u) << "the counter only grows";
+}
+
+TEST(WheelNotches, FractionsOfANotchAddUp) {
+    struct Case {
+        const char* why;
+        std::vector<int> turns;  // eighths of a degree, as Qt reports them
+        std::vector<int> notches;
+    };
+    const Case cases[] = {
+        {"a wheel's notches, away and back", {120, 120, -120}, {1, 1, -1}},
+        {"two notches in one turn", {240, -360}, {2, -3}},
+        {"a touchpad's small steps", {40, 40, 30, 10, 40}, {0, 0, 0, 1, 0}},
+        {"a step back takes from the rest", {100, -30, 50}, {0, 0, 1}},
+        {"towards the user alike", {-60, -70, -110}, {0, -1, -1}},
+        {"nothing turned", {0}, {0}},
+    };
+    for (const Case& c : cases) {
+        WheelNotches wheel;
+        std::vector<int> got;
+        for (const int turn : c.turns) {
+            got.push_back(wheel.Add(turn));
+        }
+        EXPECT_EQ(got, c.notches) << c.why;
+    }
 }
 
 }  // namespace
