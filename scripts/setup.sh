@@ -12,13 +12,16 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # reference implementation of H.264, VP9 and FFV1 encoding on Debian; no
 # separate ffmpeg program is started).
 #
+# libxcb1-dev: the X11 event that tells the viewer another program has
+# destroyed its window (the header only; Qt's X11 platform does the rest).
+#
 # libpng-dev: fractal-render's PNG files. libpng rather than libspng: it is
 # the reference library, which Qt already brings onto every system that
 # runs the viewer, it writes and reads a row at a time (posters never held
 # whole) and has the limits a reader of untrusted files needs.
 BUILD_PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev libjpeg-dev libpng-dev libcli11-dev
+    qt6-base-dev libxcb1-dev libjpeg-dev libpng-dev libcli11-dev
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core

@@ -13,6 +13,7 @@
 #include "engine/bound_text.h"
 #include "engine/integer_text.h"
 #include "ui/messages/handler_guard.h"
+#include "ui/platform/native_window_loss.h"
 #include "ui/widgets/bevel_panel.h"
 #include "ui/widgets/picture_box.h"
 
@@ -61,6 +62,9 @@ void TForm1::ConnectHandlers() {
     ConnectColourPairs();
     ConnectViewControls();
     ConnectHistory();
+    // A window that another program destroys is closed as the user would
+    // close it, which cancels a render under way and ends the program.
+    new NativeWindowLoss(this, [this] { close(); });
 }
 
 // QLineEdit::textChanged fires for typed and program writes but not for an

@@ -145,6 +145,7 @@ class TForm1 : public QWidget {
     SharedView ViewShownBy(const RenderRequest& request) const;
     void ParseBoundsIntoView();
     void DrawSelectionOutline();
+    void EndSelection();
     void ApplyPictureSize();
     static std::string TextOf(const QLineEdit* field);
     static int32_t IntegerOf(const QLineEdit* field);

@@ -63,6 +63,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::RenderCommand(FractalKind kind) {
+    EndSelection();
     RenderBitmap.reset();
     RenderBitmap = CreateBitmap(Image1->width(), Image1->height());
 

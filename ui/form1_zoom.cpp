@@ -26,6 +26,20 @@ void TForm1::DrawSelectionOutline() {
     Image1->update();
 }
 
+// A render ends a selection under way. Its outline comes off the picture
+// first, so that a render that fails or is cancelled leaves none behind; a
+// picture cleared since took the outline with it. The moves and the release
+// still to come then find no selection.
+void TForm1::EndSelection() {
+    if (!Selecting) {
+        return;
+    }
+    Selecting = false;
+    if (Image1->HasPicture()) {
+        DrawSelectionOutline();
+    }
+}
+
 void TForm1::Image1MouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/, int X,
                              int Y) {
     Selecting = true;

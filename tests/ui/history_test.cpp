@@ -2,6 +2,7 @@
 // Back and forward through the rendered views, with the keys and the mouse
 // buttons a user would press.
 #include <algorithm>
+#include <functional>
 
 #include "tests/ui/window_fixture.h"
 
@@ -166,6 +167,83 @@ TEST_F(HistoryTest, FailedRendersAddNothingAndMoveNothing) {
     AltKey(form->Edit1, Qt::Key_Right);
     EXPECT_EQ(Now(), b);
     EXPECT_EQ(boxes.size(), 3u);
+}
+
+// A step is a render, and a render ends a selection under way: the band
+// leaves no outline behind, and the moves and the release still to come
+// find no selection to change.
+TEST_F(HistoryTest, AStepDuringASelectionEndsIt) {
+    const Shown a = Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button3, {"-1", "1", "1", "-1"});
+    struct Case {
+        const char* why;
+        std::function<void()> step;
+        const Shown& shows;
+    };
+    const Case cases[] = {
+        {"the back button over the picture, the left button held",
+         [this] {
+             QTest::mouseClick(form->Image1, Qt::BackButton, Qt::NoModifier, {100, 120});
+         },
+         a},
+        {"Alt+Right in a bound field", [this] { AltKey(form->Edit2, Qt::Key_Right); }, b},
+        {"Alt+Left in the iteration list",
+         [this] { AltKey(form->ComboBox1->lineEdit(), Qt::Key_Left); }, a},
+    };
+    for (const Case& c : cases) {
+        QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, {40, 50});
+        QTest::mouseMove(form->Image1, {100, 120});
+        c.step();
+        EXPECT_EQ(Now(), c.shows) << c.why;
+        QTest::mouseMove(form->Image1, {150, 160});
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, {150, 160});
+        EXPECT_EQ(Now(), c.shows) << c.why << ": the move and the release changed something";
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    // A step whose render fails ends the selection all the same.
+    form->ComboBox1->setEditText("many");
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, {40, 50});
+    QTest::mouseMove(form->Image1, {100, 120});
+    AltKey(form->Edit1, Qt::Key_Right);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(form->Image1->Picture(), a.picture) << "the band's outline stayed";
+    QTest::mouseMove(form->Image1, {150, 160});
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, {150, 160});
+    EXPECT_EQ(form->Image1->Picture(), a.picture) << "the selection went on";
+}
+
+// A step that renders for long: the release made meanwhile is dropped with
+// all other input, and after Esc nothing is left of the selection: plain
+// moves draw no band, and a right-button press finds no pointer held for
+// the left button whose release never arrived.
+TEST_F(HistoryTest, ALongStepDuringASelectionEndsItToo) {
+    Render(form->Button2, {"-1", "0", "1", "0"});
+    const Shown b = Render(form->Button2, {"-0,5", "0", "0,5", "0"});
+    AskForAnEndlessRender();
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, {40, 50});
+    QTest::mouseMove(form->Image1, {100, 120});
+    ASSERT_TRUE(WhileRendering(
+        [this] { AltKey(form->Edit1, Qt::Key_Left); },
+        [this] {
+            if (form->Image1->Overlay() == nullptr) {
+                return false;
+            }
+            QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, {100, 120});
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+            return true;
+        }));
+    QApplication::processEvents();
+    EXPECT_EQ(form->Image1->Picture(), b.picture) << "cancelled: the picture before the drag";
+    QTest::mouseMove(form->Image1, {150, 160});
+    EXPECT_EQ(form->Image1->Picture(), b.picture) << "a move with no button drew a band";
+
+    QTest::mousePress(form->Image1, Qt::RightButton, Qt::NoModifier, {100, 100});
+    QTest::mouseMove(form->Image1, {400, 400});
+    EXPECT_EQ(form->Image1->Picture(), b.picture)
+        << "a right-button move beside the picture reached it";
+    QTest::mouseRelease(form->Image1, Qt::RightButton, Qt::NoModifier, {400, 400});
+    EXPECT_TRUE(boxes.empty());
 }
 
 // The keys and buttons pressed while a render runs arrive during its wait,

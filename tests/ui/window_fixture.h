@@ -102,6 +102,11 @@ class WindowTest : public ::testing::Test {
     // until it returns true; tells whether it did. Should a render never
     // end, Esc ends it after a minute, and the test fails.
     bool ClickWhileRendering(QAbstractButton* button, const std::function<bool()>& step) {
+        return WhileRendering([this, button] { Click(button); }, step);
+    }
+
+    // The same for a render that `start` begins in any other way.
+    bool WhileRendering(const std::function<void()>& start, const std::function<bool()>& step) {
         QTimer timer;
         bool done = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -118,7 +123,7 @@ class WindowTest : public ::testing::Test {
             }
         });
         timer.start(20);
-        Click(button);
+        start();
         return done;
     }
 

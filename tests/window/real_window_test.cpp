@@ -39,6 +39,10 @@ class RealWindow : public ::testing::Test {
         if (!session_) {
             GTEST_SKIP() << "no X server could be started (Xvfb missing or refused)";
         }
+        LaunchViewer();
+    }
+
+    void LaunchViewer() {
         ASSERT_TRUE(session_->Launch(
             QStringLiteral(FRACTAL_PATH), {}, scratch_.path(),
             {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
@@ -65,6 +69,7 @@ class RealWindow : public ::testing::Test {
                 const auto x = QRegularExpression("X=(-?\\d+)").match(shell);
                 const auto y = QRegularExpression("Y=(-?\\d+)").match(shell);
                 if (x.hasMatch() && y.hasMatch()) {
+                    windowId_ = id.trimmed();
                     client_ = {x.captured(1).toInt(), y.captured(1).toInt()};
                     QThread::msleep(500);  // let the first paint land
                     return true;
@@ -144,6 +149,7 @@ class RealWindow : public ::testing::Test {
 
     QTemporaryDir scratch_;
     std::unique_ptr<XSession> session_;
+    QString windowId_;  // as xdotool names it
     QPoint client_;
 };
 
@@ -402,6 +408,51 @@ TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
                              Bound(RowToY(view, release.y(), kPictureSize))};
     EXPECT_EQ(WaitForPicture(Expected(QStringList{"--size", "300", "--view"} + bounds)), 0)
         << "selected view " << bounds.join(' ').toStdString();
+}
+
+// Another X client destroying the window, or cutting the viewer's
+// connection, ends the program as a close does; a render under way stops
+// rather than going on with nothing left on screen to cancel it.
+TEST_F(RealWindowBoxes, WindowDestroyedByAnotherClientEndsTheProgram) {
+    constexpr QPoint kIterationList{560, 20};  // Panel2 + ComboBox1 (520, 10, 89 wide)
+    struct Case {
+        const char* why;
+        const char* xdotool;
+        bool rendering;
+        int status;  // -1: whatever the toolkit ends with
+    };
+    const Case cases[] = {
+        {"window destroyed during a render", "windowclose", true, 0},
+        {"window destroyed while idle", "windowclose", false, 0},
+        // Qt itself ends a program whose connection breaks, with status 1.
+        {"connection killed during a render", "windowkill", true, -1},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        if (!first) {
+            LaunchViewer();
+        }
+        first = false;
+        const pid_t viewer = session_->Launched();
+        if (c.rendering) {
+            ClickAt(kIterationList);
+            Xdotool({"key", "ctrl+a", "type", "2147483647"});
+            ClickAt(kMandelbrotButton);
+            QThread::msleep(1000);
+            const qint64 before = CpuTicks(viewer);
+            QThread::msleep(500);
+            ASSERT_GT(CpuTicks(viewer), before) << c.why << ": no render under way";
+        }
+        Xdotool({c.xdotool, windowId_});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (session_->LaunchedRunning() && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(100);
+        }
+        ASSERT_FALSE(session_->LaunchedRunning()) << c.why << ": the viewer goes on";
+        if (c.status >= 0) {
+            EXPECT_EQ(session_->LaunchedExitStatus(), c.status) << c.why;
+        }
+    }
 }
 
 // The picture of a large render shares its pixels with the render's

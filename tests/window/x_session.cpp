@@ -133,6 +133,7 @@ bool XSession::Launch(const QString& program, const QStringList& args, const QSt
         _exit(127);
     }
     launched_ = pid;
+    launchedStatus_ = -1;
     return pid > 0;
 }
 
@@ -143,6 +144,7 @@ bool XSession::LaunchedRunning() {
     int status = 0;
     if (waitpid(launched_, &status, WNOHANG) == launched_) {
         launched_ = -1;
+        launchedStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return false;
     }
     return true;

@@ -26,6 +26,9 @@ class XSession {
     pid_t Launched() const { return launched_; }
     // Whether that program still runs (one that has ended is reaped).
     bool LaunchedRunning();
+    // The exit status of the program Launch started, once LaunchedRunning
+    // has seen it end; -1 before, or when a signal ended it.
+    int LaunchedExitStatus() const { return launchedStatus_; }
 
     // Runs a program on this display and waits for it; returns its exit status.
     int Run(const QString& program, const QStringList& args, QString* output = nullptr) const;
@@ -40,6 +43,7 @@ class XSession {
   private:
     pid_t server_ = -1;
     pid_t launched_ = -1;
+    int launchedStatus_ = -1;
     QString display_;
 };
 

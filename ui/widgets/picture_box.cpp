@@ -129,7 +129,17 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
     emit MouseDown(event->button(), event->modifiers(), p.x(), p.y());
 }
 
+// The hold lasts only while the left button does. Its release can be lost
+// on the way (a long render drops all input), and a hold left behind would
+// take a later right-button selection's moves from beyond the picture.
+void PictureBox::EndHoldWithoutLeftButton(const QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton) == 0) {
+        holdsPointer_ = false;
+    }
+}
+
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    EndHoldWithoutLeftButton(event);
     if (holdsPointer_ || Over(event)) {
         const QPoint p = PixelOf(event);
         emit MouseMove(event->modifiers(), p.x(), p.y());
@@ -137,6 +147,7 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    EndHoldWithoutLeftButton(event);
     const bool held = holdsPointer_;
     if (event->button() == Qt::LeftButton) {
         holdsPointer_ = false;

@@ -61,6 +61,7 @@ class PictureBox : public QWidget {
   private:
     bool Over(QPoint pixel) const;
     bool Over(QMouseEvent* event) const;
+    void EndHoldWithoutLeftButton(const QMouseEvent* event);
 
     std::optional<QImage> picture_;
     std::optional<QImage> overlay_;
