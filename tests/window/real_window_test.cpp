@@ -43,10 +43,14 @@ class RealWindow : public ::testing::Test {
     }
 
     void LaunchViewer() {
-        ASSERT_TRUE(session_->Launch(
-            QStringLiteral(FRACTAL_PATH), {}, scratch_.path(),
-            {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
-             QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0")}));
+        QStringList environment{QStringLiteral("LC_ALL=C.UTF-8"),
+                                QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                                QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0")};
+#ifdef FRACTAL_LEAK_SUPPRESSIONS
+        environment << QStringLiteral("LSAN_OPTIONS=suppressions=" FRACTAL_LEAK_SUPPRESSIONS);
+#endif
+        ASSERT_TRUE(
+            session_->Launch(QStringLiteral(FRACTAL_PATH), {}, scratch_.path(), environment));
         ASSERT_TRUE(FindWindow()) << "the window did not appear";
     }
 
@@ -88,7 +92,9 @@ class RealWindow : public ::testing::Test {
     }
 
     // Keys and button clicks as xdotool names them, e.g. "key alt+Left".
-    void Xdotool(const QStringList& args) { ASSERT_EQ(session_->Run("xdotool", args), 0); }
+    void Xdotool(const QStringList& args) {
+        ASSERT_EQ(session_->Run("xdotool", args), 0);
+    }
 
     void DragOnPicture(QPoint from, QPoint to) {
         const QPoint a = client_ + kPictureOrigin + from;
