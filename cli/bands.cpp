@@ -18,14 +18,14 @@ namespace {
 constexpr int32_t kBandRowsMax = 256;
 constexpr int64_t kBandCellsMax = int64_t{1} << 22;
 
-// The texts a file carries: a band's must identify its request and its
-// rows in both lossless formats, a whole PNG its request; a whole PPM stays
-// the plain file it has always been, and JPEG has no place for them.
+// The texts a file carries: its request, and a band's rows, in both
+// lossless formats, so that --from and --join can read it back; JPEG has no
+// place for them.
 std::vector<PictureText> TextsFor(const RecordedRequest& recorded, PictureFormat format) {
-    if (format == PictureFormat::Png || (format == PictureFormat::Ppm && recorded.rows)) {
-        return RequestTexts(recorded);
+    if (format == PictureFormat::Jpeg) {
+        return {};
     }
-    return {};
+    return RequestTexts(recorded);
 }
 
 // The request without its rows: what every band of one picture shares.

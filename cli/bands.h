@@ -20,10 +20,9 @@ std::vector<RowRange> SplitRows(RowRange rows, int32_t bands);
 // Renders the job's rows (all of them without --rows) `bandRows` at a time
 // and, with an output file, writes each band as soon as it is done; the file
 // replaces an existing one only once its last row is written. A band (with
-// --rows) carries its request as texts in PNG and PPM; a whole picture in
-// PNG only. Throws the sweep's, the encoder's and the file's failures. With
-// a watcher, every band's sweep counts its columns in it and stops at its
-// stop request: SweepCancelled then leaves with the file abandoned.
+// --rows) and a whole picture carry their request as texts in PNG and PPM. Throws the sweep's, the
+// encoder's and the file's failures. With a watcher, every band's sweep counts its columns in it
+// and stops at its stop request: SweepCancelled then leaves with the file abandoned.
 void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher = nullptr);
 
 // Whether the job's --out file already holds exactly what the job would

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <deque>
 
+#include "cli/help_text.h"
+#include "cli/option_reader.h"
 #include "cli/option_table.h"
-#include "cli/value_marks.h"
-#include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "generated/fractal_version.h"
 #include "imagefile/jpeg_encoder.h"
@@ -15,101 +13,6 @@
 namespace fractal {
 
 namespace {
-
-// Says what the option list cannot: the defaults of --view and --out, and
-// what the exit status means.
-std::string HelpFooter() {
-    std::string text = "Default views (XMIN XMAX YMIN YMAX):";
-    for (const KindEntry& entry : kKinds) {
-        const ViewBounds view = DefaultView(entry.kind);
-        text += "\n  " + std::string(entry.name);
-        for (const Extended bound : {view.Xmin, view.Xmax, view.Ymin, view.Ymax}) {
-            text += " " + FormatBound(bound, ".");
-        }
-    }
-    return text +
-           "\nWithout --out the picture is computed and timed but not written."
-           "\nWithout --from the options alone make the request; with it, the options"
-           " given override what the picture records."
-           "\nWithout --rows every row of the picture is rendered."
-           "\nWithout --split the picture is rendered rather than cut into bands."
-           "\nWithout --join the picture is rendered rather than joined from bands."
-           "\nWithout --keep an existing --out file is always rendered again."
-           "\nWithout --quiet a render that lasts over a second shows its progress on"
-           " standard error when that is a terminal. Ctrl-C stops a render and writes"
-           " no file."
-           "\nExit status: 0 done, 1 the render or the file failed,"
-           " 2 the command line cannot be carried out.";
-}
-
-// Options that cannot be given together: the first makes the others.
-struct Conflict {
-    std::string_view option;
-    std::string_view other;
-};
-constexpr Conflict kConflicts[] = {{"--size", "--width"}, {"--size", "--height"}};
-
-// Where the parser leaves each option's texts: a string for an option of
-// one text, a list for the others, a count for a flag.
-struct ParsedTexts {
-    std::string one;
-    std::vector<std::string> many;
-    bool flag = false;
-};
-
-// The table's options, added to the parser; the texts land in `texts`, one
-// entry per row.
-std::vector<CLI::Option*> AddOptions(CLI::App& app, std::deque<ParsedTexts>& texts) {
-    std::vector<CLI::Option*> added;
-    for (const OptionRow& row : OptionTable()) {
-        ParsedTexts& parsed = texts.emplace_back();
-        const std::string name(row.name);
-        CLI::Option* option = nullptr;
-        if (row.values == 0) {
-            option = app.add_flag(name, parsed.flag, std::string(row.help));
-        } else if (row.values == 1) {
-            option = app.add_option(name, parsed.one, std::string(row.help));
-        } else {
-            option = app.add_option(name, parsed.many, std::string(row.help));
-            if (row.values == kOneOrMore) {
-                option->expected(1, -1);
-            } else {
-                option->expected(row.values)->allow_extra_args(false);
-            }
-        }
-        if (!row.placeholder.empty()) {
-            option->type_name(std::string(row.placeholder));
-        }
-        if (row.shownDefault != nullptr) {
-            option->default_str(row.shownDefault());
-        }
-        added.push_back(option);
-    }
-    for (const Conflict& conflict : kConflicts) {
-        app.get_option(std::string(conflict.option))
-            ->excludes(app.get_option(std::string(conflict.other)));
-    }
-    return added;
-}
-
-// The texts of the options the parser saw, without their marks.
-GivenOptions GivenIn(const std::vector<CLI::Option*>& options,
-                     const std::deque<ParsedTexts>& texts) {
-    GivenOptions given;
-    for (size_t i = 0; i < options.size(); ++i) {
-        if (options[i]->count() == 0) {
-            continue;
-        }
-        std::vector<std::string>& list = given[options[i]->get_name()];
-        if (OptionTable()[i].values == 1) {
-            list.push_back(Unmarked(texts[i].one));
-        }
-        for (const std::string& text : texts[i].many) {
-            list.push_back(Unmarked(text));
-        }
-    }
-    return given;
-}
 
 // Why the file cannot hold the picture, or "" when it can. A JPEG stream
 // cannot describe a picture without pixels, nor one with a side beyond the
@@ -201,28 +104,22 @@ std::string NameAndVersion() {
 }
 
 CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
-    CLI::App app{"Renders an escape-time fractal picture.", std::string(kProgramName)};
-    std::deque<ParsedTexts> texts;
-    const std::vector<CLI::Option*> options = AddOptions(app, texts);
-    app.set_version_flag("--version", NameAndVersion());
-    app.footer(HelpFooter());
     CommandLineResult result;
+    OptionWords words;
     try {
-        const std::vector<std::string> marked = MarkValues(args);
-        // CLI11's vector overload takes the arguments last first: it pops
-        // each one off the back of the vector.
-        std::vector<std::string> reversed(marked.rbegin(), marked.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        result.out = app.help();
-        return result;
-    } catch (const CLI::CallForVersion& version) {
-        result.out = std::string(version.what()) + "\n";
-        return result;
-    } catch (const CLI::ParseError& e) {
-        return Refuse(Unmarked(e.what()) + "\nRun with --help for more information.");
+        words = ReadOptionWords(args);
+    } catch (const Failure& failure) {
+        return Refuse(failure.what());
     }
-    const GivenOptions given = GivenIn(options, texts);
+    if (words.answer == "--help") {
+        result.out = HelpText();
+        return result;
+    }
+    if (words.answer == "--version") {
+        result.out = NameAndVersion() + "\n";
+        return result;
+    }
+    const GivenOptions& given = words.given;
     if (given.contains("--join")) {
         if (const std::string problem = JoinProblem(given); !problem.empty()) {
             return Refuse(problem);

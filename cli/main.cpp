@@ -82,6 +82,29 @@ void RenderWatched(const RenderJob& job) {
     fractal::RenderInBands(job, bandRows, &watcher);
 }
 
+// "1200x1200 mandelbrot"; a band names its own size and rows,
+// "1200x400 rows 400-799 mandelbrot".
+std::string PictureLine(const RenderJob& job) {
+    const int32_t height = job.rows ? job.rows->count : job.request.height;
+    std::string line = std::to_string(job.request.width) + "x" + std::to_string(height) + " ";
+    if (job.rows) {
+        line += "rows " + std::to_string(job.rows->first) + "-" +
+                std::to_string(job.rows->first + job.rows->count - 1) + " ";
+    }
+    return line + std::string(fractal::KindName(job.request.kind));
+}
+
+// Someone at a terminal who left out --out learns why no file appeared;
+// a script's standard error is left as it was.
+void SayNothingWasWritten(const RenderJob& job) {
+    if (!job.outPath && !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal()) {
+        std::fputs(fractal::ErrorLines("nothing was written: give --out FILE (.ppm, .png or .jpg) "
+                                       "to write the picture")
+                       .c_str(),
+                   stderr);
+    }
+}
+
 int Run(const RenderJob& job) {
     if (job.split) {
         return PrintSplit(job);
@@ -91,17 +114,18 @@ int Run(const RenderJob& job) {
                            fractal::BandRowsFor(job.request.width));
         return 0;
     }
-    const std::string picture = std::to_string(job.request.width) + "x" +
-                                std::to_string(job.request.height) + " " +
-                                std::string(fractal::KindName(job.request.kind));
     if (job.keep && fractal::OutRecordsTheJob(job)) {
-        return Print(picture + " kept\n") ? 0 : OutputFailed();
+        return Print(PictureLine(job) + " kept\n") ? 0 : OutputFailed();
     }
     const auto start = std::chrono::steady_clock::now();
     RenderWatched(job);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    return Print(picture + " " + std::to_string(ms) + " ms\n") ? 0 : OutputFailed();
+    if (!Print(PictureLine(job) + " " + std::to_string(ms) + " ms\n")) {
+        return OutputFailed();
+    }
+    SayNothingWasWritten(job);
+    return 0;
 }
 
 int Main(const std::vector<std::string>& args) {

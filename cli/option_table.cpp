@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/option_table.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -27,8 +28,20 @@ int32_t Integer(const std::string& text) {
     return ParseInteger(text);
 }
 
+// A number written with a comma, as some desktops show them, gets the
+// reason beside the message every bad number gets.
 Extended Bound(const std::string& text) {
-    return ParseBound(text, kSeparator);
+    try {
+        return ParseBound(text, kSeparator);
+    } catch (const Failure& failure) {
+        if (text.find(',') == std::string::npos) {
+            throw;
+        }
+        std::string stop = text;
+        std::ranges::replace(stop, ',', '.');
+        throw Failure(failure.kind(), std::string(failure.what()) +
+                                          " (numbers are written with a full stop: " + stop + ")");
+    }
 }
 
 // The format a file name asks for. A name that is only the ending (".ppm")
@@ -74,28 +87,17 @@ void ConvertFrom(const std::vector<std::string>& texts, JobDraft& draft) {
     draft.recorded = true;
 }
 
-std::string KindNamesInBraces() {
-    std::string names = "{";
-    for (const KindEntry& entry : kKinds) {
-        if (names.size() > 1) {
-            names += ',';
-        }
-        names += entry.name;
-    }
-    names += '}';
-    return names;
-}
-
-// A kind given on its own takes its default view; over a recorded request
-// it keeps the picture's.
+// A kind given on its own takes the view and, for julia2, the factors the
+// window's kind button sets; over a recorded request it keeps the picture's.
 void ConvertKind(const std::vector<std::string>& texts, JobDraft& draft) {
     const std::optional<FractalKind> kind = KindFromName(texts[0]);
     if (!kind) {
-        throw Refused(texts[0] + " not in " + KindNamesInBraces());
+        throw Refused("'" + texts[0] + "' is not " + KindNamesInWords());
     }
     draft.job.request.kind = *kind;
     if (!draft.recorded) {
         draft.job.bounds = DefaultView(*kind);
+        draft.job.request.factors = *kind == FractalKind::Julia2 ? kJulia2Factors : kStartFactors;
     }
 }
 
@@ -170,9 +172,13 @@ std::string StartIterations() {
     return FormatInteger(kStartMaxIterations);
 }
 
+std::string FactorsText(ColorFactors factors) {
+    return FormatInteger(factors.RedFactor) + " " + FormatInteger(factors.GreenFactor) + " " +
+           FormatInteger(factors.BlueFactor);
+}
+
 std::string StartFactors() {
-    return FormatInteger(kStartFactors.RedFactor) + " " + FormatInteger(kStartFactors.GreenFactor) +
-           " " + FormatInteger(kStartFactors.BlueFactor);
+    return FactorsText(kStartFactors) + ", julia2 " + FactorsText(kJulia2Factors);
 }
 
 std::string StartConstant() {
@@ -180,44 +186,150 @@ std::string StartConstant() {
            FormatBound(kStartConstant.Im, kSeparator);
 }
 
+std::string StartThreads() {
+    return "all hardware threads";
+}
+
+std::string KindsView() {
+    return "the kind's";
+}
+
 // --out comes first, so that a file that cannot be written is reported
 // before any picture is read, and --from before the options that override
-// what it records.
+// what it records; --kind before the view and factors it chooses.
 constexpr std::array kOptions{
-    OptionRow{"--out", "FILE", 1, "Write the picture to FILE (.ppm, .png or .jpg)", nullptr, false,
-              ConvertOut},
-    OptionRow{"--from", "PICTURE.png", 1,
-              "Render the request recorded in PICTURE.png; other options override it", nullptr,
-              true, ConvertFrom},
-    OptionRow{"--kind", "KIND", 1, "Fractal kind", StartKind, true, ConvertKind},
-    OptionRow{"--size", "N", 1, "Picture width and height", StartSize, true, ConvertSize},
-    OptionRow{"--width", "N", 1, "Picture width", StartSize, true, ConvertWidth},
-    OptionRow{"--height", "N", 1, "Picture height", StartSize, true, ConvertHeight},
-    OptionRow{"--iterations", "N", 1, "Iteration cap", StartIterations, true, ConvertIterations},
-    OptionRow{"--factors", "N", 3, "Colour factors R G B", StartFactors, true, ConvertFactors},
-    OptionRow{"--c", "X", 2, "Julia constant RE IM", StartConstant, true, ConvertConstant},
-    OptionRow{"--view", "X", 4, "View bounds XMIN XMAX YMIN YMAX (default: the kind's, below)",
-              nullptr, true, ConvertView},
-    OptionRow{"--rows", "N", 2, "Render only rows FIRST to FIRST + COUNT - 1", nullptr, true,
-              ConvertRows},
-    OptionRow{"--split", "N", 1,
-              "Print FIRST COUNT of each of N bands covering the picture, then stop", nullptr, true,
-              ConvertSplit},
-    OptionRow{"--join", "BAND", kOneOrMore, "Join band files (.png or .ppm) into the --out file",
-              nullptr, false, ConvertJoin},
-    OptionRow{"--quiet", "", 0, "Show no progress on standard error", nullptr, false, ConvertQuiet},
-    OptionRow{"--keep", "", 0, "Keep the --out file when it records exactly this request and rows",
-              nullptr, false, ConvertKeep},
-    OptionRow{"--threads", "N", 1,
-              "Threads to render on; 1 renders on this thread alone (default: all hardware "
-              "threads)",
-              nullptr, false, ConvertThreads},
+    OptionRow{.name = "--out",
+              .shortName = 'o',
+              .placeholder = "FILE",
+              .noun = "file name",
+              .group = OptionGroup::Output,
+              .help = "write the picture to FILE: .ppm, .png or .jpg",
+              .convert = ConvertOut},
+    OptionRow{.name = "--from",
+              .placeholder = "PICTURE",
+              .noun = "file name",
+              .group = OptionGroup::Request,
+              .help = "the request PICTURE records; options override it",
+              .request = true,
+              .convert = ConvertFrom},
+    OptionRow{.name = "--kind",
+              .shortName = 'k',
+              .placeholder = "KIND",
+              .noun = "name",
+              .help = "mandelbrot, julia or julia2",
+              .shownDefault = StartKind,
+              .request = true,
+              .convert = ConvertKind},
+    OptionRow{.name = "--size",
+              .shortName = 's',
+              .placeholder = "N",
+              .help = "width and height in pixels",
+              .shownDefault = StartSize,
+              .request = true,
+              .convert = ConvertSize},
+    OptionRow{.name = "--width",
+              .placeholder = "N",
+              .help = "width in pixels",
+              .shownDefault = StartSize,
+              .request = true,
+              .convert = ConvertWidth},
+    OptionRow{.name = "--height",
+              .placeholder = "N",
+              .help = "height in pixels",
+              .shownDefault = StartSize,
+              .request = true,
+              .convert = ConvertHeight},
+    OptionRow{.name = "--iterations",
+              .shortName = 'i',
+              .placeholder = "N",
+              .help = "the iteration cap",
+              .shownDefault = StartIterations,
+              .request = true,
+              .convert = ConvertIterations},
+    OptionRow{.name = "--factors",
+              .placeholder = "R G B",
+              .values = 3,
+              .help = "colour factors",
+              .shownDefault = StartFactors,
+              .request = true,
+              .convert = ConvertFactors},
+    OptionRow{.name = "--c",
+              .placeholder = "RE IM",
+              .values = 2,
+              .help = "the constant of both Julia kinds",
+              .shownDefault = StartConstant,
+              .request = true,
+              .convert = ConvertConstant},
+    OptionRow{.name = "--view",
+              .placeholder = "XMIN XMAX YMIN YMAX",
+              .values = 4,
+              .help = "the rectangle of the plane in the picture",
+              .shownDefault = KindsView,
+              .request = true,
+              .convert = ConvertView},
+    OptionRow{.name = "--rows",
+              .placeholder = "FIRST COUNT",
+              .values = 2,
+              .group = OptionGroup::BandsAndFilms,
+              .help = "render only COUNT rows from row FIRST",
+              .request = true,
+              .convert = ConvertRows},
+    OptionRow{.name = "--split",
+              .placeholder = "N",
+              .group = OptionGroup::BandsAndFilms,
+              .help = "print FIRST COUNT of N bands, then stop",
+              .request = true,
+              .convert = ConvertSplit},
+    OptionRow{.name = "--join",
+              .placeholder = "BAND...",
+              .values = kOneOrMore,
+              .noun = "file name",
+              .group = OptionGroup::BandsAndFilms,
+              .help = "join band files (.png, .ppm) into the --out file",
+              .convert = ConvertJoin},
+    OptionRow{.name = "--quiet",
+              .shortName = 'q',
+              .values = 0,
+              .group = OptionGroup::Output,
+              .help = "show no progress line on standard error",
+              .convert = ConvertQuiet},
+    OptionRow{.name = "--keep",
+              .values = 0,
+              .group = OptionGroup::BandsAndFilms,
+              .help = "keep an --out file that records this request",
+              .convert = ConvertKeep},
+    OptionRow{.name = "--threads",
+              .shortName = 'T',
+              .placeholder = "N",
+              .group = OptionGroup::Other,
+              .help = "threads to render on; 1 is this thread alone",
+              .shownDefault = StartThreads,
+              .convert = ConvertThreads},
+    OptionRow{.name = "--help",
+              .shortName = 'h',
+              .values = 0,
+              .group = OptionGroup::Other,
+              .help = "show this help and stop"},
+    OptionRow{.name = "--version",
+              .values = 0,
+              .group = OptionGroup::Other,
+              .help = "show the name and version and stop"},
+};
+
+// --size is both sides at once.
+constexpr std::array kConflicts{
+    OptionConflict{"--size", "--width", "--size gives the width and the height"},
+    OptionConflict{"--size", "--height", "--size gives the width and the height"},
 };
 
 }  // namespace
 
 std::span<const OptionRow> OptionTable() {
     return kOptions;
+}
+
+std::span<const OptionConflict> OptionConflicts() {
+    return kConflicts;
 }
 
 JobDraft StartDraft() {
@@ -239,7 +351,7 @@ RenderJob ConvertOptions(const GivenOptions& given) {
     JobDraft draft = StartDraft();
     for (const OptionRow& option : kOptions) {
         const auto texts = given.find(option.name);
-        if (texts == given.end()) {
+        if (texts == given.end() || option.convert == nullptr) {
             continue;
         }
         try {

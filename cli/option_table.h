@@ -30,27 +30,45 @@ struct JobDraft {
 // conversion failure without the option's name, which the caller adds.
 using ConvertOption = void (*)(const std::vector<std::string>& texts, JobDraft& draft);
 
-// An option `values` counts one or more texts, up to the next option.
+// An option whose `values` is kOneOrMore takes every text up to the next
+// option.
 constexpr int kOneOrMore = -1;
 
+// The headings the help lists the options under, in this order.
+enum class OptionGroup { Picture, Request, Output, BandsAndFilms, Other };
+
 // One option of fractal-render: everything the command line, the help and
-// the conversions need to know of it.
+// the conversions need to know of it. A new option is a row of the table in
+// option_table.cpp and its conversion.
 struct OptionRow {
-    std::string_view name;         // "--view"
-    std::string_view placeholder;  // the help's word for each text
-    int values;                    // the texts that follow: 0 a flag, or kOneOrMore
-    std::string_view help;
-    // The default as the help shows it, or nullptr for an option whose
-    // default is to do nothing.
-    std::string (*shownDefault)();
+    std::string_view name{};         // "--view"
+    char shortName = '\0';           // 'o' for -o, or none
+    std::string_view placeholder{};  // the help's words for the texts: "XMIN XMAX YMIN YMAX"
+    int values = 1;                  // the texts that follow: 0 a flag, or kOneOrMore
+    // What each text is, for "--view needs four numbers": "number", "name".
+    std::string_view noun = "number";
+    OptionGroup group = OptionGroup::Picture;
+    std::string_view help{};  // one short line, lower case
+    // The default the help shows, or nullptr when the help line says it.
+    std::string (*shownDefault)() = nullptr;
     // It describes the picture, which the bands of a --join carry already.
-    bool request;
-    ConvertOption convert;
+    bool request = false;
+    // nullptr for --help and --version, which answer instead of rendering.
+    ConvertOption convert = nullptr;
+};
+
+// Two options that cannot be given together, and why.
+struct OptionConflict {
+    std::string_view option;
+    std::string_view other;
+    std::string_view why;
 };
 
 // Every option, in the order the conversions run: the first bad text in
 // that order is the one reported.
 std::span<const OptionRow> OptionTable();
+
+std::span<const OptionConflict> OptionConflicts();
 
 // The draft before any option: the window's start values, every hardware
 // thread, no file.

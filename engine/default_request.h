@@ -13,6 +13,9 @@ constexpr int32_t kStartSize = 300;  // pixels, width and height
 constexpr int32_t kStartMaxIterations = 300;
 constexpr ColorFactors kStartFactors{10, 5, 1};
 constexpr PlanePoint kStartConstant{-0.5L, 0.6L};
+// The factors the window's Julia2 kind button sets beside its view; the
+// other kinds' buttons leave the factors alone.
+constexpr ColorFactors kJulia2Factors{28, 203, 10};
 
 // The request of a render of the start values: the kind's default view with
 // its spans, its escape limit, the start factors and constant, at the given

@@ -4,9 +4,11 @@
 #include <png.h>
 
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 #include "imagefile/picture_failures.h"
 
@@ -304,7 +306,8 @@ std::unique_ptr<PictureReader> ReadPicture(std::FILE* file) {
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        throw UnreadablePicture("cannot be opened");
+        throw UnreadablePicture("cannot be opened: " +
+                                std::error_code(errno, std::generic_category()).message());
     }
     return ReadPicture(file);
 }

@@ -44,7 +44,8 @@ class PictureReader {
 // first bytes.
 std::unique_ptr<PictureReader> ReadPicture(std::FILE* file);
 
-// Opens `path` for ReadPicture; "cannot be opened" when it cannot.
+// Opens `path` for ReadPicture; "cannot be opened: " and the system's
+// reason when it cannot.
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path);
 
 }  // namespace fractal

@@ -8,9 +8,9 @@
 
 namespace fractal {
 
-// The whole picture as a binary PPM (P6) without texts, the bytes
-// fractal-render writes for it: rows from the top, red, green and blue
-// bytes a pixel. A picture without pixels gives a 0 x 0 picture.
+// The whole picture as a binary PPM (P6) without texts: rows from the top,
+// red, green and blue bytes a pixel. A picture without pixels gives a 0 x 0
+// picture.
 std::vector<uint8_t> EncodePpm(const RgbPicture& picture);
 
 }  // namespace fractal

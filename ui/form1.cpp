@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "engine/bound_text.h"
+#include "engine/default_request.h"
 #include "engine/integer_text.h"
 #include "ui/messages/handler_guard.h"
 #include "ui/platform/native_window_loss.h"
@@ -209,9 +210,9 @@ void TForm1::RadioButton2Click() {
 
 void TForm1::RadioButton3Click() {
     LoadView(FractalKind::Julia2);
-    Edit8->setText(QStringLiteral("28"));
-    Edit9->setText(QStringLiteral("203"));
-    Edit10->setText(QStringLiteral("10"));
+    Edit8->setText(IntegerText(kJulia2Factors.RedFactor));
+    Edit9->setText(IntegerText(kJulia2Factors.GreenFactor));
+    Edit10->setText(IntegerText(kJulia2Factors.BlueFactor));
 }
 
 void TForm1::SpeedButton1Click() {

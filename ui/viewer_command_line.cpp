@@ -12,11 +12,11 @@ namespace fractal::ui {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: fractal [--help | --version]\n"
+    "Usage: fractal [-h | --help | --version]\n"
     "Opens the window of the escape-time fractal viewer.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
     "\n"
     "The Qt toolkit's standard options, such as -platform NAME, -display DISPLAY\n"
     "and -style STYLE, are passed on to it. fractal-render renders without a\n"
@@ -74,7 +74,7 @@ ViewerCommandLine ReadViewerCommandLine(const std::vector<std::string>& args) {
     ViewerCommandLine result;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             result.out = kHelp;
             return result;
         }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "generated/fractal_version.h"
 
 namespace fractal {
@@ -93,6 +95,97 @@ TEST(CommandLine, KindDefaultViewAndSize) {
     EXPECT_EQ(Read({"--kind", "julia2"}).job->bounds.Xmax, 2);
 }
 
+// Every field of a job, to compare two command lines' jobs.
+std::string Described(const CommandLineResult& r) {
+    if (!r.job) {
+        return "no job: " + r.err;
+    }
+    const RenderJob& j = *r.job;
+    const RenderRequest& q = j.request;
+    std::ostringstream out;
+    out << static_cast<int>(q.kind) << " " << q.width << "x" << q.height << " i" << q.MaxIterations
+        << " e" << q.EscapeLimit << " f" << q.factors.RedFactor << "," << q.factors.GreenFactor
+        << "," << q.factors.BlueFactor << " c" << q.C_real << "," << q.C_imag << " v"
+        << j.bounds.Xmin << "," << j.bounds.Xmax << "," << j.bounds.Ymin << "," << j.bounds.Ymax
+        << " o" << j.outPath.value_or("-") << "/" << static_cast<int>(j.outFormat) << " t"
+        << j.threads << " q" << j.quiet << " s" << j.split.value_or(0);
+    if (j.rows) {
+        out << " r" << j.rows->first << "+" << j.rows->count;
+    }
+    for (const std::string& band : j.joinPaths) {
+        out << " j" << band;
+    }
+    return out.str();
+}
+
+// Pairs of command lines that ask for the same job.
+struct SameJob {
+    const char* line;
+    const char* same;
+    const char* why;
+};
+
+void ExpectSameJobs(std::span<const SameJob> cases) {
+    for (const SameJob& c : cases) {
+        const CommandLineResult r = Read(Words(c.line));
+        EXPECT_TRUE(r.job) << c.line << ": " << r.err;
+        EXPECT_EQ(Described(r), Described(Read(Words(c.same)))) << c.line << ": " << c.why;
+    }
+}
+
+TEST(CommandLine, ShortOptionsAreTheirLongForms) {
+    const SameJob cases[] = {
+        {"-o a.png", "--out a.png", "-o"},
+        {"-s 40", "--size 40", "-s"},
+        {"-i 50", "--iterations 50", "-i"},
+        {"-k julia", "--kind julia", "-k"},
+        {"-q", "--quiet", "-q"},
+        {"-T 3", "--threads 3", "-T, as compressors spell it"},
+        {"-oa.png -s40 -i50 -kjulia -T3",
+         "--out a.png --size 40 --iterations 50 --kind julia "
+         "--threads 3",
+         "the text joined to the letter"},
+        {"-qs 40", "--quiet --size 40", "a flag grouped with the next letter"},
+        {"-qs40", "--quiet --size 40", "grouped, with the text joined"},
+        {"-i -1", "--iterations -1", "a negative text after a short option"},
+        {"--out=a.png --size=40 --kind=julia", "--out a.png --size 40 --kind julia",
+         "long options take a joined text too"},
+        {"--c=-.5 .25", "--c -.5 .25", "the joined text is the first of two"},
+        {"--out -- -a.png", "--out=-a.png", "-- lets a text start with a dash"},
+    };
+    ExpectSameJobs(cases);
+    EXPECT_EQ(*Read(Words("--out -- -a.png")).job->outPath, "-a.png");
+    EXPECT_EQ(Read({"-h"}).out, Read({"--help"}).out);
+}
+
+TEST(CommandLine, TheLastOfARepeatedOptionCounts) {
+    const SameJob cases[] = {
+        {"--size 4 --size 5", "--size 5", "one text"},
+        {"--width 4 --height 3 --width 7", "--width 7 --height 3", "the other one stays"},
+        {"--view 0 1 0 1 --view -1 2 -3 4", "--view -1 2 -3 4", "four texts"},
+        {"--factors 1 2 3 --factors 4 5 6", "--factors 4 5 6", "three"},
+        {"--kind julia --kind mandelbrot", "--kind mandelbrot", "the kind and its view"},
+        {"--out a.png --out b.jpg", "--out b.jpg", "the file and its format"},
+        {"-s 4 --size 6", "--size 6", "short and long forms are one option"},
+        {"--join a.png --join b.png c.png --out x.png", "--join b.png c.png --out x.png",
+         "a list too"},
+        {"--quiet --quiet", "--quiet", "a flag"},
+        {"--size 4 --size x --size 5", "--size 5", "an earlier bad text is never read"},
+    };
+    ExpectSameJobs(cases);
+}
+
+TEST(CommandLine, Julia2TakesTheWindowsJulia2Colours) {
+    const SameJob cases[] = {
+        {"--kind julia2", "--kind julia2 --factors 28 203 10", "the Julia2 button's colours"},
+        {"--kind julia", "--kind julia --factors 10 5 1", "the other kinds keep the start ones"},
+        {"--factors 1 2 3 --kind julia2", "--kind julia2 --factors 1 2 3",
+         "given factors win in any order"},
+        {"--kind julia2 --kind julia", "--kind julia", "the last kind decides the colours"},
+    };
+    ExpectSameJobs(cases);
+}
+
 // Every line of `err` starts with the program's name.
 bool EveryLineNamesTheProgram(const std::string& err) {
     std::istringstream lines(err);
@@ -115,9 +208,14 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--iterations", "abc"},
          "--iterations: 'abc' is not a valid integer value\n",
          "integer text"},
-        {{"--view", "-2,3", "0.7", "-1.5", "1.5"},
-         "--view: '-2,3' is not a valid floating point value\n",
-         "comma is not the separator here"},
+        {{"--view", "-2,3", "0,7", "-1,5", "1,5"},
+         "--view: '-2,3' is not a valid floating point value (numbers are written with a full "
+         "stop: -2.3)\n",
+         "comma is not the separator here, and the message says which is"},
+        {{"--c", "0", "0,6"},
+         "--c: '0,6' is not a valid floating point value (numbers are written with a full stop: "
+         "0.6)\n",
+         "the hint for every number, not only the first"},
         {{"--c", "1E5000", "0"}, "--c: '1E5000' is not a valid floating point value\n", "range"},
         {{"--size", "2147483648"},
          "--size: '2147483648' is not a valid integer value\n",
@@ -149,8 +247,8 @@ TEST(CommandLine, RejectedCommandLines) {
          "a join renders nothing"},
         {{"--join", "a.png"}, "--join: give --out FILE", "a join writes a file"},
         {{"--from", "/nonexistent/a.png"},
-         "--from: /nonexistent/a.png: cannot be opened\n",
-         "the picture to render again is missing"},
+         "--from: /nonexistent/a.png: cannot be opened: No such file or directory\n",
+         "the picture to render again is missing, and the system says why"},
         {{"--out", ""}, "--out: an empty text is not a file name\n", "no name at all"},
         {{"--out", "x.JPG"}, "--out: cannot write 'x.JPG'", "endings are lower case"},
         {{"--size", "0", "--out", "a.jpg"},
@@ -166,10 +264,52 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--width", "1", "--height", "100000", "--out", "a.jpg"},
          "--out: cannot write 'a.jpg': a JPEG picture is at most",
          "taller than the limit"},
-        {{"--kind", "newton"}, "--kind: newton not in {mandelbrot,julia,julia2}\n", "kind"},
-        {{"--size", "5", "--width", "4"}, "--size excludes --width\n", "size excludes width"},
-        {{"--view", "1", "2"}, "--view: ", "too few bounds"},
-        {{"--frobnicate"}, "The following argument was not expected: --frobnicate\n", "unknown"},
+        {{"--kind", "newton"}, "--kind: 'newton' is not mandelbrot, julia or julia2\n", "kind"},
+        {{"--size", "5", "--width", "4"},
+         "--size and --width cannot both be given: --size gives the width and the height\n",
+         "size excludes width"},
+        {{"--height", "4", "--size", "5"},
+         "--size and --height cannot both be given: --size gives the width and the height\n",
+         "in either order"},
+        {{"--view", "1", "2"}, "--view needs four numbers: XMIN XMAX YMIN YMAX\n", "too few"},
+        {{"--view", "1", "2", "--size", "4"},
+         "--view needs four numbers: XMIN XMAX YMIN YMAX\n",
+         "the next option is not taken for a bound"},
+        {{"--c", "1"}, "--c needs two numbers: RE IM\n", "one half of the constant"},
+        {{"--factors", "1", "2"}, "--factors needs three numbers: R G B\n", "two factors"},
+        {{"--rows", "1"}, "--rows needs two numbers: FIRST COUNT\n", "no count"},
+        {{"--size"}, "--size needs a number: N\n", "nothing after the last option"},
+        {{"--kind", "--size", "4"}, "--kind needs a name: KIND\n", "an option is not a name"},
+        {{"--out"}, "--out needs a file name: FILE\n", "no file"},
+        {{"--join", "--out", "a.png"},
+         "--join needs one or more file names: BAND...\n",
+         "no bands"},
+        {{"--factors", "1", "2", "3", "4"},
+         "unexpected argument '4' (--factors takes three numbers: R G B)\n",
+         "one factor too many"},
+        {{"--quiet", "yes"},
+         "unexpected argument 'yes' (--quiet takes no value)\n",
+         "a flag takes nothing"},
+        {{"--quiet=yes"}, "--quiet takes no value\n", "not even joined to it"},
+        {{"picture.png"}, "unexpected argument 'picture.png'\n", "no operands"},
+        {{"--", "--size", "4"}, "unexpected argument '--size'\n", "no option after --"},
+        {{"--frobnicate"}, "unknown option --frobnicate\n", "unknown, and like no option"},
+        {{"--iteration", "500"},
+         "unknown option --iteration (did you mean --iterations?)\n",
+         "one letter short"},
+        {{"--iterations", "5", "--wdth", "3"},
+         "unknown option --wdth (did you mean --width?)\n",
+         "one letter left out of a short name"},
+        {{"--sise=4"}, "unknown option --sise (did you mean --size?)\n", "joined text left out"},
+        {{"-kind", "julia"},
+         "unknown option -kind (did you mean --kind?)\n",
+         "one dash for a long name"},
+        {{"-x"}, "unknown option -x\n", "no such short option"},
+        {{"-qx"}, "unknown option -x\n", "a group of flags names the letter"},
+        {{"-c", "1", "2"}, "unknown option -c (did you mean --c?)\n", "--c has no short form"},
+        {{"--size=", "--out", "a.ppm"},
+         "--size: '' is not a valid integer value\n",
+         "an empty joined text is a text"},
         {{"--threads", "0"},
          "--threads: '0' is not a valid number of threads: give 1 or more\n",
          "none"},
@@ -177,9 +317,13 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--threads", "many"}, "--threads: 'many' is not a valid integer value\n", "not a number"},
         {{"--threads", ""}, "--threads: '' is not a valid integer value\n", "empty count"},
         {{"--view", "-,5", "1", "2", "3"},
-         "--view: '-,5' is not a valid floating point value\n",
+         "--view: '-,5' is not a valid floating point value (numbers are written with a full "
+         "stop: -.5)\n",
          "a negative text without a leading digit is a value, not an option"},
-        {{"--kind", "-.5"}, "--kind: -.5 not in", "the parser's own message shows the text"},
+        {{"--kind", "-.5"}, "--kind: '-.5' is not mandelbrot", "the message shows the text"},
+        {{"--size", "4", "--size", "x"},
+         "--size: 'x' is not a valid integer value\n",
+         "the last of two counts, bad or not"},
     };
     for (const Case& c : cases) {
         const CommandLineResult r = Read(c.args);
@@ -224,55 +368,78 @@ TEST(CommandLine, FileNameEndingChoosesTheFormat) {
     EXPECT_TRUE(Read({"--width", "65501", "--height", "1", "--out", "a.ppm"}).job);
 }
 
-TEST(CommandLine, HelpExplainsTheOptions) {
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The line of `lines` that starts with `start`, or "".
+std::string LineStarting(const std::vector<std::string>& lines, std::string_view start) {
+    const auto line =
+        std::ranges::find_if(lines, [start](const std::string& l) { return l.starts_with(start); });
+    return line == lines.end() ? "" : *line;
+}
+
+TEST(CommandLine, HelpIsASynopsisUnderHeadings) {
     const CommandLineResult r = Read({"--help"});
     EXPECT_FALSE(r.job);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--kind", "--view", "--size", "--width", "--height", "--iterations",
-                               "--factors", "--c", "--out", "--threads"}) {
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Usage: fractal-render [OPTION]...");
+    // The headings, in this order, each on a line of its own.
+    size_t previous = 0;
+    for (const char* heading : {"Picture:", "Request:", "Output:", "Bands and films:", "Other:"}) {
+        const auto at = std::ranges::find(lines, heading);
+        ASSERT_NE(at, lines.end()) << heading << "\n" << r.out;
+        EXPECT_GT(static_cast<size_t>(at - lines.begin()), previous) << heading;
+        previous = static_cast<size_t>(at - lines.begin());
     }
-    // The placeholders are the words the descriptions use, not the parser's
-    // type names.
-    for (const char* entry : {"--kind KIND", "--size N=", "--width N=", "--height N=",
-                              "--iterations N=", "--factors N=", "--out FILE", "--threads N"}) {
-        EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
+    // Placeholders are words, defaults follow them; short forms come first
+    // and long names line up.
+    for (const char* entry :
+         {"  -k, --kind KIND (default mandelbrot)",
+          "      --view XMIN XMAX YMIN YMAX (default the kind's)", "  -s, --size N (default 300)",
+          "      --width N (default 300)", "  -i, --iterations N (default 300)",
+          "      --factors R G B (default 10 5 1, julia2 28 203 10)",
+          "      --c RE IM (default -0.5 0.6)", "      --from PICTURE ", "  -o, --out FILE ",
+          "  -q, --quiet ", "      --rows FIRST COUNT ", "      --split N ",
+          "      --join BAND... ", "  -T, --threads N (default all hardware threads)",
+          "  -h, --help ", "      --version "}) {
+        EXPECT_NE(LineStarting(lines, entry), "") << entry << "\n" << r.out;
     }
-    EXPECT_EQ(r.out.find("TEXT"), std::string::npos) << r.out;
-    // The same text on every machine.
-    EXPECT_NE(r.out.find("(default: all hardware threads)"), std::string::npos) << r.out;
+    for (const char* line :
+         {"  mandelbrot -2.3 0.7 -1.5 1.5", "  julia -1.5 1.5 -1.5 1.5", "  julia2 -2 2 -2 2"}) {
+        EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+    }
+    // The details are the manual's; the help fits a terminal.
+    EXPECT_EQ(r.out.find("Without "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('='), std::string::npos) << r.out;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
 }
 
-// Each option's entry shows its default, as CLI11's captured value (=300) or
-// in words; an option whose default is to do nothing is explained below the
-// list ("Without --out ...").
-TEST(CommandLine, HelpGivesEveryDefault) {
-    const std::string help = Read({"--help"}).out;
-    std::istringstream lines(help);
-    std::string line;
-    std::vector<std::string> entries;
-    while (std::getline(lines, line)) {
-        if (line.starts_with("  -")) {
-            entries.push_back(line);
-        } else if (!entries.empty() && line.starts_with("      ")) {
-            entries.back() += line;
+// Every option of the table is in the help with its short form, and every
+// default the table shows is on the option's line.
+TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
+    const std::vector<std::string> lines = Lines(Read({"-h"}).out);
+    for (const OptionRow& row : OptionTable()) {
+        const std::string start = row.shortName != '\0' ? std::string("  -") + row.shortName +
+                                                              ", " + std::string(row.name)
+                                                        : "      " + std::string(row.name);
+        const std::string line = LineStarting(lines, start + " ");
+        EXPECT_NE(line, "") << start;
+        if (row.shownDefault != nullptr) {
+            EXPECT_NE(line.find("(default " + row.shownDefault() + ")"), std::string::npos) << line;
         }
     }
-    ASSERT_GE(entries.size(), 11u) << help;
-    for (const std::string& entry : entries) {
-        const std::string name =
-            entry.substr(entry.find("--"), entry.find(' ', 4) - entry.find("--"));
-        if (name == "--help" || name == "--version") {
-            continue;
-        }
-        const bool shown = entry.find('=') != std::string::npos ||
-                           entry.find("default") != std::string::npos ||
-                           help.find("Without " + name + " ") != std::string::npos;
-        EXPECT_TRUE(shown) << entry;
-    }
-    EXPECT_NE(help.find("mandelbrot -2.3 0.7 -1.5 1.5\n"), std::string::npos) << help;
-    EXPECT_NE(help.find("julia -1.5 1.5 -1.5 1.5\n"), std::string::npos) << help;
-    EXPECT_NE(help.find("julia2 -2 2 -2 2\n"), std::string::npos) << help;
 }
 
 TEST(CommandLine, VersionIsTheProjects) {

@@ -55,9 +55,40 @@ class FractalRender : public ::testing::Test {
     fs::path dir_;
 };
 
+// The file of a whole grid, made in memory in one band, with the request's
+// texts as fractal-render writes them.
+std::vector<uint8_t> WholeFile(const RenderRequest& request, PictureFormat format) {
+    std::vector<uint8_t> bytes;
+    const RgbPicture picture = RgbPictureFromGrid(RenderSweep(request, 1));
+    const auto encoder = MakePictureEncoder(
+        format,
+        [&](std::span<const uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        },
+        request.width, request.height,
+        RequestTexts({request, BoundsOf(request.view.window()), std::nullopt, NameAndVersion()}));
+    encoder->WriteRows(picture);
+    encoder->Finish();
+    return bytes;
+}
+
+// A PPM's header after its comment lines: "31 17\n255\n".
+std::string PpmSizeAndDepth(const std::string& file) {
+    std::istringstream lines(file);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "P6");
+    while (std::getline(lines, line) && line.starts_with("# ")) {
+    }
+    std::string depth;
+    std::getline(lines, depth);
+    return line + "\n" + depth + "\n";
+}
+
 TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
     const RenderRequest req = DefaultRequest(FractalKind::Julia, 31, 17, 50);
-    const auto expected = EncodePpm(RgbPictureFromGrid(RenderSweep(req, 1)));
+    // The PPM records its request as a PNG does.
+    const auto expected = WholeFile(req, PictureFormat::Ppm);
     for (const char* threads : {"", " --threads 1", " --threads 4", " --threads 64"}) {
         const fs::path out = dir_ / "julia.ppm";
         const ProcessResult run = RunRender(
@@ -66,7 +97,8 @@ TEST_F(FractalRender, WritesThePpmOfTheSweepOnAnyNumberOfThreads) {
         EXPECT_EQ(run.out.substr(0, 12), "31x17 julia ") << run.out;
         EXPECT_NE(run.out.find(" ms\n"), std::string::npos) << run.out;
         const std::string file = ReadText(out);
-        EXPECT_EQ(file.substr(0, 12), "P6\n31 17\n255") << threads;
+        EXPECT_EQ(PpmSizeAndDepth(file), "31 17\n255\n") << threads;
+        EXPECT_NE(file.find("\n# fractal-kind julia\n"), std::string::npos) << threads;
         EXPECT_EQ(file, std::string(expected.begin(), expected.end())) << threads;
         // No temporary file is left beside the picture.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
@@ -78,7 +110,9 @@ TEST_F(FractalRender, EmptySizeWritesAnEmptyPicture) {
     const ProcessResult run = RunRender("--size -5 --out " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(0, 16), "-5x-5 mandelbrot");
-    EXPECT_EQ(ReadText(out), "P6\n0 0\n255\n");
+    const std::string file = ReadText(out);
+    EXPECT_EQ(PpmSizeAndDepth(file), "0 0\n255\n");
+    EXPECT_TRUE(file.ends_with("\n0 0\n255\n")) << "no pixels";
 }
 
 TEST_F(FractalRender, WritesTheJpegOfTheSweep) {
@@ -222,7 +256,7 @@ TEST_F(FractalRender, AHiddenFileNamedLikeTheEndingIsWritten) {
     const ProcessResult run = test_support::RunCommand(
         "cd " + test_support::Quoted(dir_) + " && " + FRACTAL_RENDER_PATH + " --size 3 --out .ppm");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(ReadText(dir_ / ".ppm").substr(0, 10), "P6\n3 3\n255");
+    EXPECT_EQ(PpmSizeAndDepth(ReadText(dir_ / ".ppm")), "3 3\n255\n");
 }
 
 TEST_F(FractalRender, ALinkedFileIsReplacedAndKeepsItsMode) {
@@ -233,7 +267,7 @@ TEST_F(FractalRender, ALinkedFileIsReplacedAndKeepsItsMode) {
     const ProcessResult run = RunRender("--size 3 --out " + (dir_ / "link.ppm").string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.ppm"));
-    EXPECT_EQ(ReadText(real).substr(0, 10), "P6\n3 3\n255");
+    EXPECT_EQ(PpmSizeAndDepth(ReadText(real)), "3 3\n255\n");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -242,31 +276,14 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// The PNG of a whole grid, made in memory in one band, with the request's
-// texts as fractal-render writes them.
-std::vector<uint8_t> WholePng(const RenderRequest& request) {
-    std::vector<uint8_t> bytes;
-    const RgbPicture picture = RgbPictureFromGrid(RenderSweep(request, 1));
-    const auto encoder = MakePictureEncoder(
-        PictureFormat::Png,
-        [&](std::span<const uint8_t> piece) {
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
-        },
-        request.width, request.height,
-        RequestTexts({request, BoundsOf(request.view.window()), std::nullopt, NameAndVersion()}));
-    encoder->WriteRows(picture);
-    encoder->Finish();
-    return bytes;
-}
-
 TEST_F(FractalRender, BandedFilesAreTheBytesOfTheWholeRenderInEveryFormat) {
     // 600 rows of 300 are three bands of at most 256 rows.
     const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, 300, 600, 30);
     const PixelGrid whole = RenderSweep(req, 1);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-        {"whole.ppm", EncodePpm(RgbPictureFromGrid(whole))},
+        {"whole.ppm", WholeFile(req, PictureFormat::Ppm)},
         {"whole.jpg", EncodeJpeg(RgbPictureFromGrid(whole))},
-        {"whole.png", WholePng(req)},
+        {"whole.png", WholeFile(req, PictureFormat::Png)},
     };
     ASSERT_EQ(BandRowsFor(300), 256);
     for (const auto& [name, expected] : files) {
@@ -321,9 +338,48 @@ TEST_F(FractalRender, FromAPngGivesTheSamePngAndTakesOverrides) {
     EXPECT_EQ(wide.request.MaxIterations, 77);
 }
 
+TEST_F(FractalRender, TheResultLineNamesWhatWasRendered) {
+    const std::string file = " --out " + (dir_ / "x.png").string();
+    const struct {
+        std::string args;
+        std::string start;
+    } cases[] = {
+        {"--width 12 --height 10" + file, "12x10 mandelbrot "},
+        {"--width 12 --height 10 --rows 4 3" + file, "12x3 rows 4-6 mandelbrot "},
+        {"--kind julia --width 12 --height 10 --rows 9 1", "12x1 rows 9-9 julia "},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunRender(c.args);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.substr(0, c.start.size()), c.start) << c.args;
+    }
+}
+
+TEST_F(FractalRender, FromReadsAPpmAsItReadsAPng) {
+    const std::string request =
+        "--kind julia --view -1 1 -0.5 0.75 --c 0.25 -0.5 --width 9 "
+        "--height 7 --iterations 60 --factors 3 4 5";
+    const fs::path ppm = dir_ / "first.ppm";
+    const fs::path png = dir_ / "first.png";
+    ASSERT_EQ(RunRender(request + " --out " + ppm.string()).status, 0);
+    ASSERT_EQ(RunRender(request + " --out " + png.string()).status, 0);
+    const struct {
+        fs::path from;
+        fs::path same;
+    } cases[] = {{ppm, png}, {png, ppm}, {ppm, ppm}};
+    for (const auto& c : cases) {
+        const fs::path again = dir_ / ("again" + c.same.extension().string());
+        const ProcessResult run =
+            RunRender("--from " + c.from.string() + " --out " + again.string());
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(ReadText(again), ReadText(c.same)) << c.from << " to " << again;
+    }
+}
+
 TEST_F(FractalRender, FromAFileThatRecordsNoRequestIsRefused) {
+    // A PPM of another program, without comment lines.
     const fs::path ppm = dir_ / "plain.ppm";
-    ASSERT_EQ(RunRender("--size 4 --out " + ppm.string()).status, 0);
+    std::ofstream(ppm, std::ios::binary) << "P6\n1 1\n255\n" << std::string(3, '\0');
     const fs::path png = dir_ / "cut.png";
     ASSERT_EQ(RunRender("--size 4 --out " + png.string()).status, 0);
     std::string text = ReadText(png);
@@ -402,7 +458,7 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
         RunRender("--width 20 --height 30 --iterations 21 --rows 20 10 --out " + other.string())
             .status,
         0);
-    ASSERT_EQ(RunRender("--size 3 --out " + plain.string()).status, 0);
+    std::ofstream(plain, std::ios::binary) << "P6\n1 1\n255\n" << std::string(3, '\0');
     // A band of ours whose texts and header both claim a row of 2^28 + 1
     // pixels, beyond any render; its pixels are missing too.
     const fs::path wider = dir_ / "wider.ppm";

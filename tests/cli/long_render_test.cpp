@@ -232,6 +232,11 @@ TEST_F(LongRender, SignalsStopTheRenderInEveryFormat) {
     }
 }
 
+// Without --out, a terminal gets one line after the wiped progress.
+const std::string kNothingWritten =
+    "fractal-render: nothing was written: give --out FILE (.ppm, .png or .jpg) to write the "
+    "picture\r\n";
+
 TEST_F(LongRender, ProgressIsDrawnThenWipedBeforeTheStatusLine) {
     Child child = Start(kFewSeconds, true);
     const std::string err = ReadToEnd(child.err);
@@ -239,9 +244,37 @@ TEST_F(LongRender, ProgressIsDrawnThenWipedBeforeTheStatusLine) {
     const int status = Reap(child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
-    EXPECT_TRUE(ShowsProgress(err)) << err;
-    EXPECT_TRUE(EndsWiped(err)) << err;
+    ASSERT_TRUE(err.ends_with(kNothingWritten)) << err;
+    const std::string progress = err.substr(0, err.size() - kNothingWritten.size());
+    EXPECT_TRUE(ShowsProgress(progress)) << err;
+    EXPECT_TRUE(EndsWiped(progress)) << err;
     EXPECT_EQ(out.substr(0, 16), "20x20 mandelbrot") << out;
+}
+
+TEST_F(LongRender, OnlyATerminalHearsThatNothingWasWritten) {
+    const std::string file = (dir_ / "a.ppm").string();
+    const struct {
+        std::vector<std::string> args;
+        bool terminal;
+        std::string err;
+        const char* why;
+    } cases[] = {
+        {{"--size", "2"}, true, kNothingWritten, "someone at a terminal left out --out"},
+        {{"--size", "2"}, false, "", "a script's standard error stays as it was"},
+        {{"--size", "2", "--out", file}, true, "", "a file was written"},
+        {{"--size", "2", "--quiet"}, true, "", "asked for quiet"},
+        {{"--size", "4", "--split", "2"}, true, "", "a split renders nothing"},
+    };
+    for (const auto& c : cases) {
+        Child child = Start(c.args, c.terminal);
+        const std::string err = ReadToEnd(child.err);
+        const std::string out = ReadToEnd(child.out);
+        const int status = Reap(child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.why;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.why;
+        EXPECT_EQ(err, c.err) << c.why;
+        EXPECT_NE(out, "") << c.why;
+    }
 }
 
 }  // namespace

@@ -237,8 +237,11 @@ TEST_F(DebianPackage, UnpackedRenderWritesTheSamePicture) {
     ASSERT_EQ(RunCommand(std::string(FRACTAL_RENDER_PATH) + args + Quoted(built)).status, 0);
 
     const std::string picture = ReadText(packaged);
-    EXPECT_EQ(picture.substr(0, 11), "P6\n8 8\n255\n");
-    EXPECT_EQ(picture.size(), 11u + 8 * 8 * 3);
+    // The request's comment lines, then the header's end and the pixels.
+    EXPECT_EQ(picture.substr(0, 3), "P6\n");
+    const size_t pixels = picture.find("\n8 8\n255\n");
+    ASSERT_NE(pixels, std::string::npos) << picture.substr(0, 200);
+    EXPECT_EQ(picture.size(), pixels + 9 + 8 * 8 * 3);
     EXPECT_EQ(picture, ReadText(built)) << "the stripped program computes differently";
 }
 
