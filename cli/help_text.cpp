@@ -93,10 +93,11 @@ std::string HelpText() {
     }
     std::ranges::stable_sort(rows, {}, &OptionRow::group);
     for (const OptionRow* row : rows) {
-        std::string names(row->name);
+        std::string names;
         if (row->shortName != '\0') {
-            names = std::string("-") + row->shortName + "," + names;
+            names.append("-").append(1, row->shortName).append(",");
         }
+        names += row->name;
         CLI::Option* option = row->values == 0 ? app.add_flag(names) : app.add_option(names);
         option->description(std::string(row->help));
         option->option_text(SynopsisOf(*row))->group(HeadingOf(row->group));

@@ -523,7 +523,8 @@ TEST_F(FractalRender, KeepKeepsOnlyAFileThatRecordsExactlyTheRequest) {
          "a view one digit apart"},
         {request + cap + " --rows 0 40", request + cap, ".png", false,
          "a band of all rows is not the whole"},
-        {request + cap, request + cap, ".ppm", false, "a whole PPM records nothing"},
+        {request + cap, request + cap, ".ppm", true, "a whole PPM records its request too"},
+        {request + cap, request + " --iterations 26", ".ppm", false, "a whole PPM of another cap"},
     };
     for (const auto& c : cases) {
         const fs::path out = dir_ / (std::string("x") + c.ending);
