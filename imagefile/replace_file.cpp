@@ -324,12 +324,30 @@ void FileReplacement::Commit(std::span<const uint8_t> last) {
     SyncDirectory(target_);
 }
 
+// The old bytes are lost from the first write on, so the whole new length
+// is reserved on disk before it: when the disk cannot hold it, the old file
+// is left as it was. The new bytes then go over the old ones from the start
+// (freeing the old blocks first would give them away) and the file is cut
+// to the new length.
 void FileReplacement::CommitInPlace(std::span<const uint8_t> last) {
-    if (ftruncate(fd_, 0) != 0) {
+    struct stat before {};
+    if (fstat(fd_, &before) != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(errno));
+    }
+    const auto length = static_cast<off_t>(held_.size() + last.size());
+    if (const int error = length > 0 ? posix_fallocate(fd_, 0, length) : 0; error != 0) {
+        // A file system may keep what it reserved before it gave up.
+        [[maybe_unused]] const int restored = ftruncate(fd_, before.st_size);
+        Fail(FailureKind::FileWrite, SystemReason(error));
+    }
+    if (lseek(fd_, 0, SEEK_SET) != 0) {
         Fail(FailureKind::FileWrite, SystemReason(errno));
     }
     WriteToFile(held_);
     WriteToFile(last);
+    if (ftruncate(fd_, length) != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(errno));
+    }
     const bool synced = fsync(fd_) == 0;
     const int error = errno;
     const bool closed = close(fd_) == 0;

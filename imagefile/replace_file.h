@@ -35,17 +35,19 @@ enum class TemporaryKind {
 // set them. Where no new file can be made beside an existing writable file
 // (a directory without write access, no free inodes), or where it could not
 // be put in the old one's place (another user's file in a sticky directory),
-// the file is written in place instead: the bytes are then held in memory until Commit(), which
-// truncates the file and writes them, so a replacement that is not committed
-// still changes nothing.
+// the file is written in place instead: the bytes are then held in memory
+// until Commit(), which first reserves their whole length on disk and only
+// then writes them over the old content, so a replacement that is not
+// committed, or for which the disk has no room, still changes nothing.
 //
 // The constructor throws "Cannot create file <path>" (FailureKind::FileCreate)
 // when the file could not be created where the user asked: missing
 // directory, no access, a directory, FIFO, device or socket of that name, or
 // an existing file that is read-only. Write() and Commit() throw "Cannot
 // write file <path>" (FailureKind::FileWrite) when the bytes do not all reach
-// the disk; the replacement is then abandoned and, unless it was writing in
-// place, the target is untouched. All failures are FileFailures.
+// the disk; the replacement is then abandoned and, unless a write in place
+// failed after its room was reserved, the target is untouched. All failures
+// are FileFailures.
 class FileReplacement {
   public:
     explicit FileReplacement(std::string path, TemporaryKind temporary = TemporaryKind::Unnamed);

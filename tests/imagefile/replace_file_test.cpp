@@ -465,22 +465,33 @@ TEST_P(InPlaceTest, WhatCouldNotBeWrittenInPlaceIsStillRefused) {
     EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
 }
 
-// A file system with no inode left: a small one of the test's own, mounted
-// in a mount namespace of a child process so that nothing else sees it.
+// The status of a child that could not mount its file system.
+constexpr int kCannotMount = 77;
+
+// InChild with a small tmpfs of the test's own (`options` such as
+// "size=1m,nr_inodes=2") mounted on `mountPoint`, in a mount namespace of
+// the child so that nothing else sees it; kCannotMount when that fails.
+template <typename Body>
+int InChildWithFileSystem(const fs::path& mountPoint, const char* options, Body body) {
+    fs::create_directory(mountPoint);
+    return InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", mountPoint.c_str(), "tmpfs", 0, options) != 0) {
+            return kCannotMount;
+        }
+        return body();
+    });
+}
+
+// A file system with no inode left.
 TEST_P(FileReplacementTest, WithoutFreeInodesAnExistingFileIsWrittenInPlace) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a file system needs root";
     }
     const fs::path mountPoint = dir_ / "full";
-    fs::create_directory(mountPoint);
     const TemporaryKind kind = GetParam();
-    constexpr int kCannotMount = 77;
-    const int status = InChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("none", mountPoint.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
-            return kCannotMount;
-        }
+    const int status = InChildWithFileSystem(mountPoint, "size=1m,nr_inodes=2", [&] {
         // Two inodes: the root directory and this file.
         const fs::path path = mountPoint / "fractal.jpg";
         WriteText(path, "previous picture");
@@ -517,6 +528,64 @@ TEST_P(FileReplacementTest, WithoutFreeInodesAnExistingFileIsWrittenInPlace) {
     }
     EXPECT_EQ(status, 0) << "3: not full, 4: not in place or written early, 5: refused, "
                             "6: wrong content, 7: new file made, 8: wrong failure";
+}
+
+// No inode left and 64 KiB of space, of which the old file holds 30000
+// bytes: in place, a new content the disk cannot hold must be refused
+// before the first byte of the old one is lost.
+TEST_P(FileReplacementTest, InPlaceANewContentWithoutRoomLeavesTheOldFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    const struct {
+        size_t bytes;
+        bool fits;
+        const char* why;
+    } cases[] = {
+        {200000, false, "more than the whole file system"},
+        {40000, true, "longer than the old file, and there is room"},
+        {100, true, "shorter: the rest of the old file is cut off"},
+    };
+    const fs::path mountPoint = dir_ / "small";
+    const TemporaryKind kind = GetParam();
+    const int status = InChildWithFileSystem(mountPoint, "size=64k,nr_inodes=2", [&] {
+        const fs::path path = mountPoint / "poster.ppm";
+        const std::string old(30000, 'o');
+        WriteText(path, old);
+        int row = 0;
+        for (const auto& c : cases) {
+            row += 10;
+            const std::string content(c.bytes, static_cast<char>('a' + row / 10));
+            FailureKind failed{};
+            std::string reason;
+            try {
+                FileReplacement replacement(path.string(), kind);
+                if (!replacement.WritesInPlace()) {
+                    return row + 1;
+                }
+                replacement.Write(Bytes(content));
+                replacement.Commit();
+            } catch (const FileFailure& failure) {
+                failed = failure.kind();
+                reason = failure.reason();
+            }
+            if (c.fits != reason.empty()) {
+                return row + 2;
+            }
+            if (!c.fits && (failed != FailureKind::FileWrite || reason != "No space left on device")) {
+                return row + 3;
+            }
+            if (ReadText(path) != (c.fits ? content : old)) {
+                return row + 4;
+            }
+        }
+        return 0;
+    });
+    if (status == kCannotMount) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(status, 0) << "row (tens) " << status / 10 << ": 1 not in place, 2 refused or "
+                         << "not refused, 3 wrong failure, 4 wrong content afterwards";
 }
 
 std::string KindName(const ::testing::TestParamInfo<TemporaryKind>& info) {
