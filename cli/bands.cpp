@@ -57,8 +57,9 @@ BandFile BandIn(const std::string& path) {
     }
     const RenderRequest& r = band.recorded.request;
     band.rows = band.recorded.rows.value_or(RowRange{0, r.height});
+    // In 64 bits: a hostile band may record any 32-bit height and count.
     if (band.rows.count < 1 || band.rows.first < 0 ||
-        band.rows.first > r.height - band.rows.count) {
+        band.rows.first > int64_t{r.height} - band.rows.count) {
         throw Refused(path + ": its rows are not within its picture");
     }
     // No render of this program makes a row it cannot hold; refusing such a

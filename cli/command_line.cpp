@@ -49,25 +49,45 @@ std::string CannotWrite(const std::string& path, const std::string& why) {
     return "--out: cannot write '" + path + "': " + why;
 }
 
-// What is wrong with the job's --rows or --split, or nothing.
-std::string RowsProblem(const RenderJob& job) {
+// What is wrong with the --split of a job whose --rows are sound: the rows
+// it renders are cut into bands of at least one row each.
+std::string SplitProblem(const RenderJob& job) {
     const int32_t height = job.request.height;
-    if (job.split && (*job.split < 1 || *job.split > std::max(height, 1))) {
-        return "--split: give 1 to " + std::to_string(std::max(height, 1)) +
-               " bands for a picture " + std::to_string(height) + " rows high";
-    }
-    if (!job.rows) {
+    if (!job.split) {
         return {};
     }
-    const RowRange rows = *job.rows;
-    if (rows.count < 1 || rows.first < 0 || rows.first > height - rows.count) {
-        return "--rows: " + std::to_string(rows.first) + " " + std::to_string(rows.count) +
-               " is not a band of rows within the picture's 0 to " + std::to_string(height - 1);
+    if (!job.rows && height < 1) {
+        return "--split: a picture " + std::to_string(height) + " rows high has no rows to split";
     }
-    if (job.outPath && job.outFormat == PictureFormat::Jpeg) {
-        return "--rows: a band is written as .png or .ppm, so that it can be joined without loss";
+    const RowRange rows = job.rows.value_or(RowRange{0, height});
+    if (*job.split >= 1 && *job.split <= rows.count) {
+        return {};
     }
-    return {};
+    if (!job.rows) {
+        return "--split: give 1 to " + std::to_string(height) + " bands for a picture " +
+               std::to_string(height) + " rows high";
+    }
+    return "--split: give 1 to " + std::to_string(rows.count) + " bands for the " +
+           std::to_string(rows.count) + " rows " + std::to_string(rows.first) + " to " +
+           std::to_string(int64_t{rows.first} + rows.count - 1);
+}
+
+// What is wrong with the job's --rows or --split, or nothing. The sums are
+// taken in 64 bits: a height or a count may be any 32-bit integer.
+std::string RowsProblem(const RenderJob& job) {
+    const int64_t height = job.request.height;
+    if (job.rows) {
+        const RowRange rows = *job.rows;
+        if (rows.count < 1 || rows.first < 0 || rows.first > height - rows.count) {
+            return "--rows: " + std::to_string(rows.first) + " " + std::to_string(rows.count) +
+                   " is not a band of rows within the picture's 0 to " + std::to_string(height - 1);
+        }
+        if (job.outPath && job.outFormat == PictureFormat::Jpeg) {
+            return "--rows: a band is written as .png or .ppm, so that it can be joined without "
+                   "loss";
+        }
+    }
+    return SplitProblem(job);
 }
 
 // --join takes the band files and --out, and nothing about the request:

@@ -242,6 +242,27 @@ TEST(CommandLine, RejectedCommandLines) {
          "a JPEG band could not be joined without loss"},
         {{"--size", "10", "--split", "11"}, "--split: give 1 to 10 bands", "more bands than rows"},
         {{"--split", "0"}, "--split: give 1 to 300 bands", "no bands"},
+        {{"--size", "10", "--rows", "0", "2", "--split", "5"},
+         "--split: give 1 to 2 bands for the 2 rows 0 to 1\n",
+         "the rows rendered are split, not the picture"},
+        {{"--size", "10", "--rows", "7", "3", "--split", "0"},
+         "--split: give 1 to 3 bands for the 3 rows 7 to 9\n",
+         "no bands of a band"},
+        {{"--size", "0", "--split", "1"},
+         "--split: a picture 0 rows high has no rows to split\n",
+         "one empty band is no band"},
+        {{"--height", "-3", "--split", "1"},
+         "--split: a picture -3 rows high has no rows to split\n",
+         "nor is a negative count"},
+        {{"--height", "-2147483648", "--rows", "0", "100"},
+         "--rows: 0 100 is not a band of rows within the picture's 0 to -2147483649\n",
+         "the lowest height: its sums overflow 32 bits"},
+        {{"--height", "2147483647", "--rows", "2147483647", "1"},
+         "--rows: 2147483647 1 is not a band of rows within the picture's 0 to 2147483646\n",
+         "one past the last row of the highest picture"},
+        {{"--height", "-2147483648", "--split", "3"},
+         "--split: a picture -2147483648 rows high has no rows to split\n",
+         "the lowest height split"},
         {{"--join", "a.png", "--iterations", "5", "--out", "b.png"},
          "--join: --iterations cannot be given: the bands carry their request\n",
          "a join renders nothing"},
@@ -332,6 +353,37 @@ TEST(CommandLine, RejectedCommandLines) {
         const std::string expected = "fractal-render: " + c.err;
         EXPECT_EQ(r.err.substr(0, expected.size()), expected) << c.why;
         EXPECT_TRUE(EveryLineNamesTheProgram(r.err)) << c.why << ": " << r.err;
+    }
+}
+
+// An option given with an empty text is given: its text is refused like
+// any other that does not convert, never taken as the option left out.
+TEST(CommandLine, EveryOptionRefusesAnEmptyText) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;  // expected start of stderr, after "fractal-render: "
+    };
+    const Case cases[] = {
+        {{"--kind", ""}, "--kind:  not in {mandelbrot,julia,julia2}\n"},
+        {{"--view", "", "1", "2", "3"}, "--view: '' is not a valid floating point value\n"},
+        {{"--size", ""}, "--size: '' is not a valid integer value\n"},
+        {{"--width", ""}, "--width: '' is not a valid integer value\n"},
+        {{"--height", ""}, "--height: '' is not a valid integer value\n"},
+        {{"--iterations", ""}, "--iterations: '' is not a valid integer value\n"},
+        {{"--factors", "1", "", "3"}, "--factors: '' is not a valid integer value\n"},
+        {{"--c", "0", ""}, "--c: '' is not a valid floating point value\n"},
+        {{"--out", ""}, "--out: an empty text is not a file name\n"},
+        {{"--from", ""}, "--from: : cannot be opened"},
+        {{"--rows", "", "1"}, "--rows: '' is not a valid integer value\n"},
+        {{"--split", ""}, "--split: '' is not a valid integer value\n"},
+        {{"--threads", ""}, "--threads: '' is not a valid integer value\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineResult r = Read(c.args);
+        EXPECT_FALSE(r.job) << c.args.front();
+        EXPECT_EQ(r.exitCode, kExitUsage) << c.args.front();
+        const std::string expected = "fractal-render: " + c.err;
+        EXPECT_EQ(r.err.substr(0, expected.size()), expected) << c.args.front();
     }
 }
 

@@ -429,6 +429,29 @@ std::string Words(const std::vector<std::string>& paths) {
     return words;
 }
 
+TEST_F(FractalRender, SplitCutsTheRowsItIsGiven) {
+    const struct {
+        std::string args;
+        std::string lines;
+        const char* why;
+    } cases[] = {
+        {"--size 10 --split 3", "0 3\n3 3\n6 4\n", "the whole picture"},
+        {"--size 10 --rows 4 6 --split 3", "4 2\n6 2\n8 2\n", "a band of it"},
+        {"--size 10 --rows 9 1 --split 1", "9 1\n", "its last row"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunRender(c.args);
+        EXPECT_EQ(run.status, 0) << c.why;
+        EXPECT_EQ(run.out, c.lines) << c.why;
+    }
+    // A band's own rows, as --from reads them back.
+    const fs::path band = dir_ / "band.png";
+    ASSERT_EQ(RunRender("--size 100 --iterations 5 --rows 33 33 --out " + band.string()).status, 0);
+    const ProcessResult run = RunRender("--from " + band.string() + " --split 2");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "33 16\n49 17\n");
+}
+
 TEST_F(FractalRender, JoinedBandsAreTheWholeRenderInEveryFormat) {
     const std::string request = "--kind julia2 --width 37 --height 50 --iterations 40";
     std::vector<std::string> bands = RenderBands(request, 3, dir_ / "p", ".png");
@@ -466,6 +489,12 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
     std::string header = ReadText(wider).substr(0, ReadText(wider).find("\n20 10\n255\n"));
     header.replace(header.find("fractal-width 20"), 16, "fractal-width 268435457");
     std::ofstream(wider, std::ios::binary) << header << "\n268435457 10\n255\n";
+    // A band whose picture is -2^31 rows high: its checks must not wrap.
+    const fs::path lowest = dir_ / "lowest.ppm";
+    ASSERT_EQ(RunRender(request + " --rows 0 10 --out " + lowest.string()).status, 0);
+    std::string band = ReadText(lowest);
+    band.replace(band.find("fractal-height 30"), 17, "fractal-height -2147483648");
+    std::ofstream(lowest, std::ios::binary) << band;
     const struct {
         std::vector<std::string> paths;
         std::string message;
@@ -486,6 +515,8 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
              ": its width is more than this program renders\n"},
         {{bands[0], plain.string()},
          "fractal-render: --join: " + plain.string() + ": fractal-kind: the text is missing\n"},
+        {{lowest.string()},
+         "fractal-render: --join: " + lowest.string() + ": its rows are not within its picture\n"},
     };
     for (const auto& c : cases) {
         const fs::path out = dir_ / "joined.png";
