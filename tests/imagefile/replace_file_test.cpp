@@ -572,7 +572,8 @@ TEST_P(FileReplacementTest, InPlaceANewContentWithoutRoomLeavesTheOldFile) {
             if (c.fits != reason.empty()) {
                 return row + 2;
             }
-            if (!c.fits && (failed != FailureKind::FileWrite || reason != "No space left on device")) {
+            if (!c.fits &&
+                (failed != FailureKind::FileWrite || reason != "No space left on device")) {
                 return row + 3;
             }
             if (ReadText(path) != (c.fits ? content : old)) {
