@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/bands.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <optional>
 
 #include "engine/failure.h"
 #include "engine/sweep_watcher.h"
 #include "imagefile/grid_picture.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/replace_file.h"
 #include "imagefile/request_texts.h"
@@ -38,23 +41,24 @@ Failure Refused(const std::string& message) {
     return {FailureKind::FileRead, "--join: " + message};
 }
 
-// One band file, as its texts describe it.
+// One band file, as its texts describe it, open from its check to its copy.
 struct BandFile {
     std::string path;
     RecordedRequest recorded;
     RowRange rows;
+    std::unique_ptr<PictureReader> reader;
 };
 
 BandFile BandIn(const std::string& path) {
     BandFile band;
     band.path = path;
-    std::unique_ptr<PictureReader> reader;
     try {
-        reader = OpenPicture(path);
-        band.recorded = RequestFromTexts(reader->texts());
+        band.reader = OpenPicture(path);
+        band.recorded = RequestFromTexts(band.reader->texts());
     } catch (const Failure& failure) {
         throw Refused(path + ": " + failure.what());
     }
+    const PictureReader& reader = *band.reader;
     const RenderRequest& r = band.recorded.request;
     band.rows = band.recorded.rows.value_or(RowRange{0, r.height});
     // In 64 bits: a hostile band may record any 32-bit height and count.
@@ -67,7 +71,7 @@ BandFile BandIn(const std::string& path) {
     if (!PictureFits(r.width, 1)) {
         throw Refused(path + ": its width is more than this program renders");
     }
-    if (reader->width() != r.width || reader->height() != band.rows.count) {
+    if (reader.width() != r.width || reader.height() != band.rows.count) {
         throw Refused(path + ": its pixels are not the size its texts give");
     }
     return band;
@@ -110,18 +114,36 @@ void CheckBands(std::vector<BandFile>& bands) {
     }
 }
 
-void CopyRows(const BandFile& band, PictureFile& file, int32_t bandRows) {
+// Copies the rows of the band's open file and closes it. The file that was
+// checked is the one read, even when another took its name since; one
+// written over meanwhile is refused.
+void CopyRows(BandFile& band, PictureFile& file, int32_t bandRows, SweepWatcher* watcher) {
     try {
-        const std::unique_ptr<PictureReader> reader = OpenPicture(band.path);
         for (int32_t done = 0; done < band.rows.count; done += bandRows) {
-            file.WriteRows(reader->ReadRows(bandRows));
+            StopIfAsked(watcher);
+            file.WriteRows(band.reader->ReadRows(bandRows));
         }
-        reader->Finish();
+        band.reader->Finish();
+        if (band.reader->ChangedSinceOpened()) {
+            throw UnreadablePicture("changed while the bands were joined");
+        }
+        band.reader.reset();
     } catch (const Failure& failure) {
         if (failure.kind() != FailureKind::FileRead) {
             throw;
         }
         throw Refused(band.path + ": " + failure.what());
+    }
+}
+
+// Every band stays open from its check to its copy, so a join may hold as
+// many files open as it has bands: the soft limit on open files, often far
+// below the hard one, is raised to it.
+void AllowOpenFilesUpToTheHardLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
 
@@ -144,7 +166,8 @@ std::vector<RowRange> SplitRows(RowRange rows, int32_t bands) {
     return split;
 }
 
-void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher) {
+void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher,
+                   const std::function<void()>& done) {
     RenderRequest request = job.request;
     request.view = MappingOf(job.bounds);
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
@@ -161,10 +184,20 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
             file->WriteRows(RgbPictureFromGrid(grid));
         }
     }
-    // A stop asked for while the last band was being written still counts.
-    StopIfAsked(watcher);
+    // A stop asked for while the last band was written, the file flushed or
+    // the result reported still counts: until the file takes the target's
+    // place, nothing is done.
+    const auto lastLook = [&] {
+        StopIfAsked(watcher);
+        if (done) {
+            done();
+        }
+        StopIfAsked(watcher);
+    };
     if (file) {
-        file->Commit();
+        file->Commit(lastLook);
+    } else {
+        lastLook();
     }
 }
 
@@ -201,20 +234,26 @@ void CheckOutCanBeCreated(const RenderJob& job) {
 }
 
 void JoinBands(const std::vector<std::string>& paths, const std::string& out, PictureFormat format,
-               int32_t bandRows) {
+               SweepWatcher* watcher, const std::function<void()>& afterChecks) {
+    AllowOpenFilesUpToTheHardLimit();
     std::vector<BandFile> bands;
     bands.reserve(paths.size());
     for (const std::string& path : paths) {
         bands.push_back(BandIn(path));
     }
     CheckBands(bands);
+    if (afterChecks) {
+        afterChecks();
+    }
     const RecordedRequest whole = Whole(bands.front().recorded);
     PictureFile file(out, format, whole.request.width, whole.request.height,
                      TextsFor(whole, format));
-    for (const BandFile& band : bands) {
-        CopyRows(band, file, bandRows);
+    // The bands' own width sets the rows held at once, as in their render.
+    const int32_t bandRows = BandRowsFor(whole.request.width);
+    for (BandFile& band : bands) {
+        CopyRows(band, file, bandRows, watcher);
     }
-    file.Commit();
+    file.Commit([&] { StopIfAsked(watcher); });
 }
 
 }  // namespace fractal

@@ -4,12 +4,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 namespace fractal {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// Every signal whose default action ends the program and that a user, a
+// terminal or a pipe commonly sends: each must leave no temporary file.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr size_t kSignalCount = std::size(kSignals);
 
 // Lock-free atomics, the only things the handler touches: safe to use from
 // a signal handler.
@@ -19,8 +23,8 @@ static_assert(std::atomic<SweepWatcher*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-struct sigaction gPrevious[2];
-bool gInstalled[2] = {false, false};
+struct sigaction gPrevious[kSignalCount];
+bool gInstalled[kSignalCount] = {};
 
 void AskToStop(int signal) {
     gReceived.store(signal, std::memory_order_relaxed);
@@ -41,7 +45,7 @@ InterruptStopsSweep::InterruptStopsSweep(SweepWatcher& watcher) {
     }
     // Writes interrupted by the signal carry on; the next signal is fatal.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
+    for (size_t i = 0; i < kSignalCount; ++i) {
         struct sigaction previous {};
         sigaction(kSignals[i], nullptr, &previous);
         if (previous.sa_handler == SIG_IGN) {
@@ -52,7 +56,7 @@ InterruptStopsSweep::InterruptStopsSweep(SweepWatcher& watcher) {
 }
 
 InterruptStopsSweep::~InterruptStopsSweep() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
+    for (size_t i = 0; i < kSignalCount; ++i) {
         if (gInstalled[i]) {
             sigaction(kSignals[i], &gPrevious[i], nullptr);
             gInstalled[i] = false;
@@ -72,7 +76,7 @@ void EndBySignal(int signal) {
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     std::raise(signal);
-    // Not reached: the default action of both signals ends the program.
+    // Not reached: the default action of each of the signals ends the program.
     std::_Exit(128 + signal);
 }
 

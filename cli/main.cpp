@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,16 +75,33 @@ int64_t ColumnsToSweep(const RenderJob& job, int32_t bandRows) {
     return int64_t{job.request.width} * ((int64_t{rows} + bandRows - 1) / bandRows);
 }
 
-// The render, with its progress on a terminal, and stopped by Ctrl-C or
-// SIGTERM: SweepCancelled then leaves, with any file abandoned.
-void RenderWatched(const RenderJob& job) {
+// The status line could not be printed; `error` is the errno that says why.
+struct OutputFailure {
+    int error;
+};
+
+// The render, with its progress on a terminal, and stopped by a signal
+// (interrupt.h): SweepCancelled then leaves, with any file abandoned.
+// `report` runs as the render's last step, the progress line wiped, before
+// the file replaces the target: a report that fails writes no file.
+void RenderWatched(const RenderJob& job, const std::function<void()>& report) {
     const int32_t bandRows = fractal::BandRowsFor(job.request.width);
     fractal::SweepWatcher watcher;
     const fractal::InterruptStopsSweep interrupt(watcher);
-    const fractal::ProgressLine progress(
-        watcher, ColumnsToSweep(job, bandRows),
-        !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal());
-    fractal::RenderInBands(job, bandRows, &watcher);
+    std::optional<fractal::ProgressLine> progress;
+    progress.emplace(watcher, ColumnsToSweep(job, bandRows),
+                     !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal());
+    fractal::RenderInBands(job, bandRows, &watcher, [&] {
+        progress.reset();
+        report();
+    });
+}
+
+// The join, stopped by a signal as a render is.
+void JoinWatched(const RenderJob& job) {
+    fractal::SweepWatcher watcher;
+    const fractal::InterruptStopsSweep interrupt(watcher);
+    fractal::JoinBands(job.joinPaths, *job.outPath, job.outFormat, &watcher);
 }
 
 // "1200x1200 mandelbrot"; a band names its own size and rows,
@@ -110,20 +132,20 @@ int Run(const RenderJob& job) {
         return PrintSplit(job);
     }
     if (!job.joinPaths.empty()) {
-        fractal::JoinBands(job.joinPaths, *job.outPath, job.outFormat,
-                           fractal::BandRowsFor(job.request.width));
+        JoinWatched(job);
         return 0;
     }
     if (job.keep && fractal::OutRecordsTheJob(job)) {
         return Print(PictureLine(job) + " kept\n") ? 0 : OutputFailed();
     }
     const auto start = std::chrono::steady_clock::now();
-    RenderWatched(job);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    if (!Print(PictureLine(job) + " " + std::to_string(ms) + " ms\n")) {
-        return OutputFailed();
-    }
+    RenderWatched(job, [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        if (!Print(PictureLine(job) + " " + std::to_string(ms) + " ms\n")) {
+            throw OutputFailure{errno};
+        }
+    });
     SayNothingWasWritten(job);
     return 0;
 }
@@ -140,19 +162,45 @@ int Main(const std::vector<std::string>& args) {
     return Run(*parsed.job);
 }
 
+// A standard stream the program was started without is taken by /dev/null,
+// opened for reading only: writes to it still fail as on a closed one, and
+// no file the program opens can take its number and receive its text.
+void TakeClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (null >= 0 && null != fd) {
+                close(null);
+                return;
+            }
+        }
+    }
+}
+
+// After a signal asked the program to stop: it ends by that signal.
+void EndByReceivedSignal() {
+    const int signal = fractal::InterruptStopsSweep::Received();
+    if (signal != 0) {
+        fractal::EndBySignal(signal);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeClosedStandardStreams();
     fractal::ReportFileSizeLimitAsWriteFailure();
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const fractal::SweepCancelled&) {
         // Stopped by a signal: the files are abandoned, the line is wiped.
-        const int signal = fractal::InterruptStopsSweep::Received();
-        if (signal != 0) {
-            fractal::EndBySignal(signal);
-        }
+        EndByReceivedSignal();
         return Fail("interrupted");
+    } catch (const OutputFailure& failure) {
+        // A closed pipe raised SIGPIPE as well.
+        EndByReceivedSignal();
+        errno = failure.error;
+        return OutputFailed();
     } catch (const fractal::Failure& failure) {
         // A band to join that is not fit to be joined is an input that
         // cannot be carried out, like a bad option.

@@ -293,14 +293,36 @@ class PpmReader final : public PictureReader {
 
 }  // namespace
 
+// A write sets the modification time to the kernel's clock, so bytes
+// written over the file since it was opened show in it or in its size.
+bool PictureReader::ChangedSinceOpened() const {
+    struct stat now {};
+    if (fd_ < 0) {
+        return false;
+    }
+    return fstat(fd_, &now) != 0 || now.st_size != opened_.st_size ||
+           now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+}
+
 std::unique_ptr<PictureReader> ReadPicture(std::FILE* file) {
     FileHandle handle(file);
+    const int fd = fileno(handle.get());
+    struct stat opened {};
+    const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     const int first = std::fgetc(handle.get());
     std::ungetc(first, handle.get());
+    std::unique_ptr<PictureReader> reader;
     if (first == 'P') {
-        return std::make_unique<PpmReader>(std::move(handle));
+        reader = std::make_unique<PpmReader>(std::move(handle));
+    } else {
+        reader = std::make_unique<PngReader>(std::move(handle));
     }
-    return std::make_unique<PngReader>(std::move(handle));
+    if (regular) {
+        reader->fd_ = fd;
+        reader->opened_ = opened;
+    }
+    return reader;
 }
 
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path) {

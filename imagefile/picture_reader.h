@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -34,10 +36,20 @@ class PictureReader {
     // After the last row: checks the rest of the file.
     virtual void Finish() = 0;
 
+    // True when the file, a regular one, is no longer as it was when it was
+    // opened: its bytes were written over or it was cut or extended since.
+    bool ChangedSinceOpened() const;
+
   protected:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::vector<PictureText> texts_;
+
+  private:
+    friend std::unique_ptr<PictureReader> ReadPicture(std::FILE* file);
+
+    int fd_ = -1;  // the regular file read, or -1
+    struct stat opened_ {};
 };
 
 // Reads from `file`, which the reader closes, telling PNG from PPM by the

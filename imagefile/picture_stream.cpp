@@ -92,9 +92,9 @@ void PictureFile::WriteRows(const RgbPicture& band) {
     parts_->encoder->WriteRows(band);
 }
 
-void PictureFile::Commit() {
+void PictureFile::Commit(const std::function<void()>& beforeReplacing) {
     parts_->encoder->Finish();
-    parts_->replacement.Commit();
+    parts_->replacement.Commit({}, beforeReplacing);
 }
 
 }  // namespace fractal

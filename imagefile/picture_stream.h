@@ -65,7 +65,8 @@ class PictureFile {
     PictureFile& operator=(const PictureFile&) = delete;
 
     void WriteRows(const RgbPicture& band);
-    void Commit();
+    // After the last row; `beforeReplacing` as for FileReplacement::Commit.
+    void Commit(const std::function<void()>& beforeReplacing = {});
 
   private:
     struct Parts;

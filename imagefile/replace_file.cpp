@@ -303,12 +303,25 @@ void FileReplacement::Write(std::span<const uint8_t> bytes) {
     }
 }
 
-void FileReplacement::Commit(std::span<const uint8_t> last) {
+void FileReplacement::LastLook(const std::function<void()>& beforeReplacing) {
+    if (!beforeReplacing) {
+        return;
+    }
+    try {
+        beforeReplacing();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+void FileReplacement::Commit(std::span<const uint8_t> last,
+                             const std::function<void()>& beforeReplacing) {
     if (fd_ < 0) {
         Fail(FailureKind::FileWrite, {});
     }
     if (mode_ == Mode::InPlace) {
-        CommitInPlace(last);
+        CommitInPlace(last, beforeReplacing);
         return;
     }
     WriteToFile(last);
@@ -320,6 +333,7 @@ void FileReplacement::Commit(std::span<const uint8_t> last) {
     if (fsync(fd_) != 0) {
         Fail(FailureKind::FileWrite, SystemReason(errno));
     }
+    LastLook(beforeReplacing);
     PutInPlace();
     SyncDirectory(target_);
 }
@@ -329,7 +343,9 @@ void FileReplacement::Commit(std::span<const uint8_t> last) {
 // is left as it was. The new bytes then go over the old ones from the start
 // (freeing the old blocks first would give them away) and the file is cut
 // to the new length.
-void FileReplacement::CommitInPlace(std::span<const uint8_t> last) {
+void FileReplacement::CommitInPlace(std::span<const uint8_t> last,
+                                    const std::function<void()>& beforeReplacing) {
+    LastLook(beforeReplacing);
     struct stat before {};
     if (fstat(fd_, &before) != 0) {
         Fail(FailureKind::FileWrite, SystemReason(errno));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,8 +59,12 @@ class FileReplacement {
     // Appends `bytes` to the new content.
     void Write(std::span<const uint8_t> bytes);
     // Appends `last`, then makes everything written the whole content of the
-    // target. Afterwards nothing more can be written.
-    void Commit(std::span<const uint8_t> last = {});
+    // target. Afterwards nothing more can be written. `beforeReplacing`, when
+    // given, runs once the new content is complete and on disk, as the last
+    // step before the target is touched; what it throws abandons the
+    // replacement, leaving the target as it was.
+    void Commit(std::span<const uint8_t> last = {},
+                const std::function<void()>& beforeReplacing = {});
     // Drops what was written; the target stays as it was. Safe to call at
     // any time and more than once; after Commit() it does nothing.
     void Abandon() noexcept;
@@ -74,7 +79,8 @@ class FileReplacement {
 
     void Open(TemporaryKind temporary);
     void WriteToFile(std::span<const uint8_t> bytes);
-    void CommitInPlace(std::span<const uint8_t> last);
+    void CommitInPlace(std::span<const uint8_t> last, const std::function<void()>& beforeReplacing);
+    void LastLook(const std::function<void()>& beforeReplacing);
     void PutInPlace();
     [[noreturn]] void Fail(FailureKind kind, const std::string& reason);
 

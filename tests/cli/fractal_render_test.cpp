@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -15,7 +18,9 @@
 
 #include "cli/bands.h"
 #include "engine/default_request.h"
+#include "engine/failure.h"
 #include "engine/render_sweep.h"
+#include "engine/sweep_watcher.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
 #include "imagefile/picture_reader.h"
@@ -252,6 +257,81 @@ TEST_F(FractalRender, OutputThatCannotBeWrittenIsAFailure) {
     }
 }
 
+// The status line is the run's answer: when it cannot be printed, the run
+// has failed, and a failed run writes no file.
+TEST_F(FractalRender, AResultThatCannotBePrintedWritesNoFile) {
+    const struct {
+        const char* redirect;
+        const char* reason;
+    } cases[] = {
+        {">&-", "Bad file descriptor"},
+        {">/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"c.ppm", "c.png", "c.jpg"}) {
+            const ProcessResult run = test_support::RunCommand(
+                std::string(FRACTAL_RENDER_PATH) + " --size 20 --out " +
+                test_support::Quoted(dir_ / name) + " 2>&1 " + c.redirect + " | cat");
+            EXPECT_EQ(run.status, 0) << "cat's status";
+            EXPECT_EQ(run.out, std::string("fractal-render: standard output: ") + c.reason + "\n")
+                << c.redirect << " " << name;
+        }
+        EXPECT_EQ(NamesIn(dir_), std::set<std::string>{}) << c.redirect;
+    }
+    // Into a pipe whose reader has gone: SIGPIPE ends the run, and still no
+    // file is left.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const std::string out = (dir_ / "c.png").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        execl(FRACTAL_RENDER_PATH, FRACTAL_RENDER_PATH, "--size", "20", "--out", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{});
+}
+
+// A stop that arrives once the last band is written, while the file is
+// flushed to disk or the result is reported, still ends the run with
+// nothing written: the report sets the stop here, as a signal would.
+TEST_F(FractalRender, AStopBeforeTheFileIsInPlaceWritesNothing) {
+    for (const char* name : {"new.ppm", "new.png", "new.jpg", "old.ppm", "old.png", "old.jpg"}) {
+        const fs::path path = dir_ / name;
+        const bool existing = path.filename().string().starts_with("old");
+        if (existing) {
+            std::ofstream(path) << "previous picture";
+        }
+        RenderJob job;
+        job.request = DefaultRequest(FractalKind::Julia, 23, 31, 40);
+        job.outPath = path.string();
+        job.outFormat = path.extension() == ".ppm"   ? PictureFormat::Ppm
+                        : path.extension() == ".png" ? PictureFormat::Png
+                                                     : PictureFormat::Jpeg;
+        SweepWatcher watcher;
+        bool reported = false;
+        EXPECT_THROW(RenderInBands(job, 16, &watcher,
+                                   [&] {
+                                       reported = true;
+                                       watcher.stopRequested.store(true);
+                                   }),
+                     SweepCancelled)
+            << name;
+        EXPECT_TRUE(reported) << name;
+        if (existing) {
+            EXPECT_EQ(ReadText(path), "previous picture") << name;
+        }
+    }
+    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"old.ppm", "old.png", "old.jpg"}));
+}
+
 TEST_F(FractalRender, AHiddenFileNamedLikeTheEndingIsWritten) {
     const ProcessResult run = test_support::RunCommand(
         "cd " + test_support::Quoted(dir_) + " && " + FRACTAL_RENDER_PATH + " --size 3 --out .ppm");
@@ -467,6 +547,87 @@ TEST_F(FractalRender, JoinedBandsAreTheWholeRenderInEveryFormat) {
             ASSERT_EQ(run.status, 0) << run.out;
             EXPECT_EQ(ReadText(joined), ReadText(dir_ / name)) << name << Words(set);
         }
+    }
+}
+
+// A join is stopped as a render is: by a stop asked for on the way (a
+// signal's), with nothing written.
+TEST_F(FractalRender, AStoppedJoinWritesNothing) {
+    const std::vector<std::string> bands =
+        RenderBands("--width 20 --height 30 --iterations 20", 2, dir_ / "b", ".ppm");
+    const std::set<std::string> before = NamesIn(dir_);
+    SweepWatcher watcher;
+    EXPECT_THROW(JoinBands(bands, (dir_ / "joined.png").string(), PictureFormat::Png, &watcher,
+                           [&] { watcher.stopRequested.store(true); }),
+                 SweepCancelled);
+    EXPECT_EQ(NamesIn(dir_), before);
+}
+
+// A join holds as many rows at once as the render of its bands' width:
+// here 16 rows of 262144 pixels (12 MB), not 64 (50 MB), so it fits in an
+// address space that the larger band would not.
+TEST_F(FractalRender, AJoinHoldsNoMoreRowsThanTheRenderOfItsWidth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
+#endif
+    ASSERT_EQ(BandRowsFor(262144), 16);
+    const fs::path band = dir_ / "wide.png";
+    const fs::path joined = dir_ / "joined.png";
+    ASSERT_EQ(
+        RunRender("--width 262144 --height 64 --rows 0 64 --iterations 1 --out " + band.string())
+            .status,
+        0);
+    const ProcessResult run = test_support::RunCommand(
+        "ulimit -v 48000; " + std::string(FRACTAL_RENDER_PATH) + " --join " +
+        test_support::Quoted(band) + " --out " + test_support::Quoted(joined) + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto fromBand = OpenPicture(band.string());
+    const auto fromJoin = OpenPicture(joined.string());
+    for (int32_t row = 0; row < 64; row += 16) {
+        EXPECT_TRUE(fromBand->ReadRows(16).samples == fromJoin->ReadRows(16).samples) << row;
+    }
+}
+
+// A band replaced by another picture's between the checks and the copy:
+// the join copies the very file it checked, even when another took its
+// name, and refuses one whose bytes were written over meanwhile.
+TEST_F(FractalRender, ABandReplacedAfterTheChecksIsNotCopied) {
+    const std::string request = "--kind julia --width 30 --height 40 --iterations 30";
+    for (const std::string ending : {".png", ".ppm"}) {
+        const std::vector<std::string> bands = RenderBands(request, 3, dir_ / "b", ending);
+        const fs::path other = dir_ / ("other" + ending);
+        ASSERT_EQ(RunRender("--kind julia --width 30 --height 40 --iterations 31 --rows 13 13 "
+                            "--out " +
+                            other.string())
+                      .status,
+                  0);
+        const fs::path whole = dir_ / ("whole" + ending);
+        ASSERT_EQ(RunRender(request + " --out " + whole.string()).status, 0);
+        const std::string kept = ReadText(bands[1]);
+        const fs::path joined = dir_ / ("joined" + ending);
+        const PictureFormat format = ending == ".png" ? PictureFormat::Png : PictureFormat::Ppm;
+        // Renamed over the band, as a tool that replaces files safely does.
+        JoinBands(bands, joined.string(), format, nullptr, [&] {
+            fs::copy_file(other, bands[1] + ".new");
+            fs::rename(bands[1] + ".new", bands[1]);
+        });
+        EXPECT_TRUE(ReadText(joined) == ReadText(whole)) << ending << ": not the whole picture";
+        fs::remove(joined);
+        // Written over the band's own bytes, as cp does.
+        std::ofstream(bands[1], std::ios::binary) << kept;
+        FailureKind kind{};
+        std::string message;
+        try {
+            JoinBands(bands, joined.string(), format, nullptr,
+                      [&] { std::ofstream(bands[1], std::ios::binary) << ReadText(other); });
+        } catch (const Failure& failure) {
+            kind = failure.kind();
+            message = failure.what();
+        }
+        EXPECT_EQ(message, "--join: " + bands[1] + ": changed while the bands were joined")
+            << ending;
+        EXPECT_EQ(kind, FailureKind::FileRead) << ending;
+        EXPECT_FALSE(fs::exists(joined)) << ending;
     }
 }
 

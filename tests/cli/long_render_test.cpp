@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +48,21 @@ struct Child {
     int err = -1;  // its standard error (the terminal's other side with a terminal)
 };
 
-Child Start(const std::vector<std::string>& args, bool terminal) {
+// The status of a child that could not hide /proc.
+constexpr int kCannotHideProc = 77;
+
+// In a mount namespace of this process alone, an empty /proc: unnamed
+// temporaries cannot be linked in without /proc/self/fd, so the program
+// falls back on named ones, as on a file system without them. No core file
+// either, for SIGQUIT. Returns false when it cannot be done (not root).
+bool HideProcFromThisProcess() {
+    const rlimit noCore{0, 0};
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/proc", "tmpfs", 0, "size=4k") == 0 && setrlimit(RLIMIT_CORE, &noCore) == 0;
+}
+
+Child Start(const std::vector<std::string>& args, bool terminal, bool namedTemporaries = false) {
     int out[2];
     int err[2];
     EXPECT_EQ(pipe(out), 0);
@@ -67,6 +85,9 @@ Child Start(const std::vector<std::string>& args, bool terminal) {
         dup2(err[1], STDERR_FILENO);
         for (const int fd : {out[0], out[1], err[0], err[1]}) {
             close(fd);
+        }
+        if (namedTemporaries && !HideProcFromThisProcess()) {
+            _exit(kCannotHideProc);
         }
         execv(argv[0], argv.data());
         _exit(127);
@@ -229,6 +250,39 @@ TEST_F(LongRender, SignalsStopTheRenderInEveryFormat) {
         EXPECT_EQ(Names(), std::set<std::string>{c.name}) << c.name;
         EXPECT_EQ(Contents(c.name), "what was there before") << c.name;
         fs::remove(dir_ / c.name);
+    }
+}
+
+// Where the new file waits under a hidden name beside the target, every
+// signal that ends the program must remove it on the way out and end the
+// program by that signal.
+TEST_F(LongRender, SignalsLeaveNoNamedTemporaryBehind) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "hiding /proc from the program needs root";
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        Child child = Start(WithOut(kEndless, "picture.png"), false, true);
+        // The temporary is made before the render starts.
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Names().size() < 2 && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (Names().size() < 2) {
+            kill(child.pid, SIGKILL);
+            const int status = Reap(child);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotHideProc) {
+                GTEST_SKIP() << "no mount namespace here";
+            }
+            FAIL() << "no named temporary appeared; status " << status;
+        }
+        kill(child.pid, signal);
+        const std::string err = ReadToEnd(child.err);
+        const int status = Reap(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << strsignal(signal) << ": status " << status;
+        EXPECT_EQ(err, "") << strsignal(signal);
+        EXPECT_EQ(Names(), std::set<std::string>{"picture.png"}) << strsignal(signal);
+        EXPECT_EQ(Contents("picture.png"), "what was there before") << strsignal(signal);
     }
 }
 

@@ -178,6 +178,35 @@ TEST_P(FileReplacementTest, AnUncommittedReplacementChangesNothing) {
     }
 }
 
+// The last look before the target is touched: what it throws leaves the
+// target as it was, and nothing behind; without a throw, it runs once the
+// content is complete.
+TEST_P(FileReplacementTest, WhatThrowsJustBeforeReplacingLeavesTheTarget) {
+    for (const bool existing : {true, false}) {
+        const fs::path path = dir_ / (existing ? "old.ppm" : "new.ppm");
+        if (existing) {
+            WriteText(path, "previous picture");
+        }
+        const std::set<std::string> before = NamesIn(dir_);
+        FileReplacement replacement(path.string(), GetParam());
+        replacement.Write(Bytes("new "));
+        EXPECT_THROW(replacement.Commit(Bytes("picture"),
+                                        [] { throw std::runtime_error("stopped"); }),
+                     std::runtime_error);
+        EXPECT_EQ(NamesIn(dir_), before) << existing;
+        if (existing) {
+            EXPECT_EQ(ReadText(path), "previous picture");
+        }
+        FileReplacement again(path.string(), GetParam());
+        bool untouched = false;
+        again.Commit(Bytes("new picture"), [&] {
+            untouched = existing ? ReadText(path) == "previous picture" : !fs::exists(path);
+        });
+        EXPECT_TRUE(untouched) << existing;
+        EXPECT_EQ(ReadText(path), "new picture");
+    }
+}
+
 TEST_P(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
     const fs::path path = dir_ / "poster.ppm";
     WriteText(path, "previous picture");
@@ -438,6 +467,16 @@ TEST_P(InPlaceTest, AnAbandonedReplacementTouchesNothing) {
         FileReplacement replacement(path.string(), GetParam());
         replacement.Write(Bytes("half a picture"));
     }
+    EXPECT_EQ(ReadText(path), "previous picture");
+}
+
+TEST_P(InPlaceTest, WhatThrowsJustBeforeWritingInPlaceLeavesTheFile) {
+    const fs::path path = closed_ / "fractal.jpg";
+    FileReplacement replacement(path.string(), GetParam());
+    ASSERT_TRUE(replacement.WritesInPlace());
+    EXPECT_THROW(
+        replacement.Commit(Bytes("new picture"), [] { throw std::runtime_error("stopped"); }),
+        std::runtime_error);
     EXPECT_EQ(ReadText(path), "previous picture");
 }
 
