@@ -59,7 +59,8 @@ bool HideProcFromThisProcess() {
     const rlimit noCore{0, 0};
     return unshare(CLONE_NEWNS) == 0 &&
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("none", "/proc", "tmpfs", 0, "size=4k") == 0 && setrlimit(RLIMIT_CORE, &noCore) == 0;
+           mount("none", "/proc", "tmpfs", 0, "size=4k") == 0 &&
+           setrlimit(RLIMIT_CORE, &noCore) == 0;
 }
 
 Child Start(const std::vector<std::string>& args, bool terminal, bool namedTemporaries = false) {

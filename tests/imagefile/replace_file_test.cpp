@@ -190,9 +190,9 @@ TEST_P(FileReplacementTest, WhatThrowsJustBeforeReplacingLeavesTheTarget) {
         const std::set<std::string> before = NamesIn(dir_);
         FileReplacement replacement(path.string(), GetParam());
         replacement.Write(Bytes("new "));
-        EXPECT_THROW(replacement.Commit(Bytes("picture"),
-                                        [] { throw std::runtime_error("stopped"); }),
-                     std::runtime_error);
+        EXPECT_THROW(
+            replacement.Commit(Bytes("picture"), [] { throw std::runtime_error("stopped"); }),
+            std::runtime_error);
         EXPECT_EQ(NamesIn(dir_), before) << existing;
         if (existing) {
             EXPECT_EQ(ReadText(path), "previous picture");
