@@ -258,6 +258,9 @@ TEST_F(LongRender, SignalsStopTheRenderInEveryFormat) {
 // signal that ends the program must remove it on the way out and end the
 // program by that signal.
 TEST_F(LongRender, SignalsLeaveNoNamedTemporaryBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs the /proc that this test hides from the program";
+#endif
     if (geteuid() != 0) {
         GTEST_SKIP() << "hiding /proc from the program needs root";
     }
