@@ -364,7 +364,7 @@ TEST(CommandLine, EveryOptionRefusesAnEmptyText) {
         std::string err;  // expected start of stderr, after "fractal-render: "
     };
     const Case cases[] = {
-        {{"--kind", ""}, "--kind:  not in {mandelbrot,julia,julia2}\n"},
+        {{"--kind", ""}, "--kind: '' is not mandelbrot, julia or julia2\n"},
         {{"--view", "", "1", "2", "3"}, "--view: '' is not a valid floating point value\n"},
         {{"--size", ""}, "--size: '' is not a valid integer value\n"},
         {{"--width", ""}, "--width: '' is not a valid integer value\n"},
