@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/column_order.h"
 #include "engine/failure.h"
 #include "engine/pass_lanes.h"
 
@@ -21,9 +22,10 @@ namespace fractal {
 namespace {
 
 // What the threads of one sweep share. Columns are handed out one at a time
-// from a counter, because one column can cost a thousand times another
-// (the set's interior runs every pass, the far outside one or two): fixed
-// shares would leave most threads idle while one finishes the interior.
+// from a counter of ranks in the interleaved column order, because one
+// column can cost a thousand times another (the set's interior runs every
+// pass, the far outside one or two): fixed shares would leave most threads
+// idle while one finishes the interior.
 struct SharedSweep {
     SharedSweep(const RenderRequest& r, RowRange b, PixelGrid& g, SweepWatcher& w)
         : request(r), rows(b), grid(g), watcher(w) {}
@@ -36,7 +38,7 @@ struct SharedSweep {
     SweepWatcher& watcher;
     // On its own cache line: every thread reads the stop flag before each
     // point, and taking a column must not take that line away from them.
-    alignas(64) std::atomic<int32_t> nextColumn{0};
+    alignas(64) std::atomic<int32_t> nextRank{0};
     // The first failure, the one raised; a stop is no failure.
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -116,11 +118,11 @@ void SweepColumns(SharedSweep& shared) noexcept {
     try {
         const int32_t width = shared.request.width;
         while (!Stopping(shared)) {
-            const int32_t c = shared.nextColumn.fetch_add(1, std::memory_order_relaxed);
-            if (c >= width) {
+            const int32_t rank = shared.nextRank.fetch_add(1, std::memory_order_relaxed);
+            if (rank >= width) {
                 return;
             }
-            SweepColumn(shared, c);
+            SweepColumn(shared, ColumnAtRank(rank, width));
         }
     } catch (const SweepCancelled&) {
         // A point stopped by the stop request; the sweep ends as cancelled.

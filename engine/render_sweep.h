@@ -49,7 +49,8 @@ bool PictureFits(int32_t width, int32_t height);
 int32_t HardwareThreads();
 
 // Maps, iterates and colours every pixel, each column mapped once, on all
-// HardwareThreads(). Throws the overflow failure (and returns no grid) when
+// HardwareThreads(), handing the columns out in the interleaved order of
+// engine/column_order.h. Throws the overflow failure (and returns no grid) when
 // any pixel overflows, and the resources failure when the picture is beyond
 // kMaxPictureCells; the grid is allocated once, after that check.
 PixelGrid RenderSweep(const RenderRequest& request);

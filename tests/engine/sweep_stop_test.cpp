@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/column_order.h"
 #include "engine/default_request.h"
 #include "engine/escape_time.h"
 #include "engine/failure.h"
@@ -170,15 +171,16 @@ TEST(SweepStop, StopAfterSomeColumnsGivesNoGridAndOnlyRightCells) {
     for (const int32_t threads : kThreadCounts) {
         ReportedCells reported(req);
         SweepWatcher watcher;
-        // Columns after the sixth wait for its stop before they count as
-        // done: however the threads are scheduled, the stop then comes while
-        // most columns are still to be handed out.
+        // Columns handed out after the sixth wait for its stop before they
+        // count as done: however the threads are scheduled, the stop then
+        // comes while most columns are still to be handed out.
         watcher.onCells = [&](int32_t c, int32_t r, std::span<const TColor> b) {
             reported.Add(c, r, b);
-            if (c == 5) {
+            const int32_t rank = RankOfColumn(c, req.width);
+            if (rank == 5) {
                 watcher.stopRequested = true;
             }
-            while (c > 5 && !watcher.stopRequested) {
+            while (rank > 5 && !watcher.stopRequested) {
                 std::this_thread::yield();
             }
         };
