@@ -11,8 +11,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/bench_views.h"
+#include "bench/cycle_clock.h"
 #include "bench/minimal_loop.h"
 #include "bench/point_loops.h"
 #include "bench/registration.h"
@@ -71,6 +74,10 @@ void LoopOverMinimal(benchmark::State& state, PointLoop loop, const BenchView& v
     state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
 }
 
+// The kernel against the plain loop, with both in cycles a pass from a
+// clock taken in the same run. Passes are the plain loop's, so where orbits
+// repeat the kernel's include those its search skips; on the deep zoom,
+// where none repeats, they are the lane-passes it really runs.
 void KernelOverMinimal(benchmark::State& state, const BenchView& view) {
     const RenderRequest request = RequestFor(view);
     const std::vector<PlanePoint> points = PicturePoints(request);
@@ -78,8 +85,56 @@ void KernelOverMinimal(benchmark::State& state, const BenchView& view) {
     SideBySide(
         state, [&] { benchmark::DoNotOptimize(RunOverPoints(MinimalLoop, request, points)); },
         [&] { benchmark::DoNotOptimize(RunKernelOverColumns(request, points)); });
+    const double nsPerCycle = NanosecondsPerCycle();
+    state.counters["ghz"] = 1 / nsPerCycle;
     state.counters["minimal_ns_per_pass"] = state.counters["baseline_ms"] * 1e6 / passes;
     state.counters["kernel_ns_per_pass"] = state.counters["contender_ms"] * 1e6 / passes;
+    state.counters["minimal_cycles_per_pass"] = state.counters["minimal_ns_per_pass"] / nsPerCycle;
+    state.counters["kernel_cycles_per_pass"] = state.counters["kernel_ns_per_pass"] / nsPerCycle;
+}
+
+// The same picture rendered by as many one-thread sweeps at once as there
+// are hardware threads (each on a thread of its own, started before the
+// clock), the most the machine gives for this work.
+void IndependentSweeps(const RenderRequest& request, int32_t count) {
+    std::vector<std::thread> others;
+    others.reserve(static_cast<size_t>(count - 1));
+    for (int32_t i = 1; i < count; ++i) {
+        others.emplace_back(
+            [&request] { benchmark::DoNotOptimize(RenderSweep(request, 1).cells.data()); });
+    }
+    benchmark::DoNotOptimize(RenderSweep(request, 1).cells.data());
+    for (std::thread& t : others) {
+        t.join();
+    }
+}
+
+// All threads on one picture against as many independent one-thread
+// renders of it at once: share_of_independent is the sweep's time a
+// picture over theirs (1 = the sweep loses nothing to sharing a picture).
+void SweepOverIndependent(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const int32_t all = HardwareThreads();
+    SideBySide(
+        state, [&] { IndependentSweeps(request, all); },
+        [&] { benchmark::DoNotOptimize(RenderSweep(request, all).cells.data()); });
+    state.counters["threads"] = all;
+    state.counters["share_of_independent"] = state.counters["speedup"] / all;
+}
+
+// The interleaved column order against left to right, on all threads.
+void InterleavedOverLeftToRight(benchmark::State& state, const BenchView& view) {
+    const RenderRequest request = RequestFor(view);
+    const int32_t all = HardwareThreads();
+    const RowRange rows{0, request.height};
+    SideBySide(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                RenderRowsInOrder(request, rows, all, nullptr, SweepOrder::LeftToRight)
+                    .cells.data());
+        },
+        [&] { benchmark::DoNotOptimize(RenderSweep(request, all).cells.data()); });
 }
 
 // The kernel looking at a stop flag that is never set against the kernel
@@ -134,6 +189,10 @@ void RegisterRatioBenchmarks() {
         });
         Register("Ratio/KernelWatchedOverUnwatched/" + view.name,
                  [view](benchmark::State& s) { KernelWatchedOverUnwatched(s, view); });
+        Register("Ratio/SweepOverIndependent/" + view.name,
+                 [view](benchmark::State& s) { SweepOverIndependent(s, view); });
+        Register("Ratio/InterleavedOverLeftToRight/" + view.name,
+                 [view](benchmark::State& s) { InterleavedOverLeftToRight(s, view); });
     }
 }
 

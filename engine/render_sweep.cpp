@@ -11,11 +11,11 @@
 #include <span>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include "engine/column_order.h"
 #include "engine/failure.h"
 #include "engine/pass_lanes.h"
+#include "engine/sweep_pool.h"
 
 namespace fractal {
 
@@ -27,11 +27,12 @@ namespace {
 // pass, the far outside one or two): fixed shares would leave most threads
 // idle while one finishes the interior.
 struct SharedSweep {
-    SharedSweep(const RenderRequest& r, RowRange b, PixelGrid& g, SweepWatcher& w)
-        : request(r), rows(b), grid(g), watcher(w) {}
+    SharedSweep(const RenderRequest& r, RowRange b, SweepOrder o, PixelGrid& g, SweepWatcher& w)
+        : request(r), rows(b), order(o), grid(g), watcher(w) {}
 
     const RenderRequest& request;
     const RowRange rows;  // of the whole picture; grid row 0 is rows.first
+    const SweepOrder order;
     PixelGrid& grid;
     // Its stop request is the one flag every thread and every point looks
     // at, for the caller's stop and for a failure alike.
@@ -122,7 +123,8 @@ void SweepColumns(SharedSweep& shared) noexcept {
             if (rank >= width) {
                 return;
             }
-            SweepColumn(shared, ColumnAtRank(rank, width));
+            SweepColumn(shared,
+                        shared.order == SweepOrder::Interleaved ? ColumnAtRank(rank, width) : rank);
         }
     } catch (const SweepCancelled&) {
         // A point stopped by the stop request; the sweep ends as cancelled.
@@ -135,22 +137,12 @@ void SweepColumns(SharedSweep& shared) noexcept {
     }
 }
 
-// Runs SweepColumns on the calling thread and on up to helpers others.
-// When the system refuses more threads, the ones it gave do all the work.
+// Runs SweepColumns on the calling thread and on up to helpers threads of
+// the shared pool, which after the first sweep are already running: a
+// sweep of a few milliseconds no longer waits for its threads to start.
+// When the system refuses threads, the ones there are do all the work.
 void RunOnThreads(SharedSweep& shared, int32_t helpers) {
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(static_cast<size_t>(helpers));
-        for (int32_t i = 0; i < helpers; ++i) {
-            threads.emplace_back(SweepColumns, std::ref(shared));
-        }
-    } catch (...) {
-        // Fewer threads only make the sweep slower, never different.
-    }
-    SweepColumns(shared);
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    SharedSweepPool().Run(helpers, [&shared] { SweepColumns(shared); });
 }
 
 }  // namespace
@@ -177,6 +169,11 @@ PixelGrid RenderSweep(const RenderRequest& request, int32_t threads, SweepWatche
 
 PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads,
                      SweepWatcher* watcher) {
+    return RenderRowsInOrder(request, rows, threads, watcher, SweepOrder::Interleaved);
+}
+
+PixelGrid RenderRowsInOrder(const RenderRequest& request, RowRange rows, int32_t threads,
+                            SweepWatcher* watcher, SweepOrder order) {
     PixelGrid grid;
     grid.width = request.width;
     grid.height = rows.count;
@@ -196,7 +193,7 @@ PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t thread
         throw OutOfSystemResources();
     }
     SweepWatcher unwatched;
-    SharedSweep shared{request, rows, grid, watcher != nullptr ? *watcher : unwatched};
+    SharedSweep shared{request, rows, order, grid, watcher != nullptr ? *watcher : unwatched};
     RunOnThreads(shared, std::clamp(threads, 1, request.width) - 1);
     if (shared.failure) {
         std::rethrow_exception(shared.failure);

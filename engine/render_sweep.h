@@ -88,4 +88,12 @@ struct RowRange {
 PixelGrid RenderRows(const RenderRequest& request, RowRange rows, int32_t threads,
                      SweepWatcher* watcher = nullptr);
 
+// The order columns are handed out in. Every sweep above is Interleaved;
+// LeftToRight (0, 1, 2, ...) is there to measure what the order costs.
+enum class SweepOrder { Interleaved, LeftToRight };
+
+// RenderRows with the columns handed out in `order`; the grid is the same.
+PixelGrid RenderRowsInOrder(const RenderRequest& request, RowRange rows, int32_t threads,
+                            SweepWatcher* watcher, SweepOrder order);
+
 }  // namespace fractal

@@ -131,6 +131,9 @@ TEST(ColumnOrder, InterleavedSweepIsThePlainOrdersPictureBitForBit) {
         const std::vector<TColor> plain = PlainOrderCells(req);
         for (const int32_t threads : {1, 2, 5, HardwareThreads()}) {
             EXPECT_EQ(RenderSweep(req, threads).cells, plain) << c.why << ", " << threads;
+            const PixelGrid leftToRight =
+                RenderRowsInOrder(req, {0, req.height}, threads, nullptr, SweepOrder::LeftToRight);
+            EXPECT_EQ(leftToRight.cells, plain) << c.why << ", left to right, " << threads;
         }
     }
 }
