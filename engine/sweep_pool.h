@@ -1,24 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace fractal {
+
+// What a pool shares with its threads (engine/sweep_pool.cpp).
+struct SweepPoolState;
 
 // Threads kept for the sweeps, so that a sweep does not wait for threads to
 // start: the first sweep that asks for helpers starts them, later sweeps
 // reuse them, and they wait for work in between. Sweeps running at once
 // each get their own helpers (the pool grows to the most ever busy at
-// once), so one never waits for another. Destroying the pool stops and
-// joins every thread; a sweep in progress keeps its helpers until it ends.
+// once), so one never waits for another.
+//
+// Destroying the pool stops and joins every waiting thread. A thread still
+// busy with a sweep (a program that exits in the middle of a render) is not
+// waited for, which could take as long as the render: it is let go, ends
+// once its part of that sweep is done, and dies with the process if that
+// comes first, as a sweep's threads always did.
 class SweepPool {
   public:
-    SweepPool() = default;
+    SweepPool();
     ~SweepPool();
     SweepPool(const SweepPool&) = delete;
     SweepPool& operator=(const SweepPool&) = delete;
@@ -32,21 +37,12 @@ class SweepPool {
     void Run(int32_t helpers, const std::function<void()>& body);
 
     // Threads the pool holds, busy or waiting.
-    int32_t Threads();
+    int32_t Threads() const;
 
   private:
-    struct Job;
-    void Serve();
-    // Starts threads until `wanted` are waiting for work, as far as the
-    // system allows. Called with the lock held.
-    void StartUpTo(int32_t wanted);
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::vector<Job*> jobs_;  // with helpers still wanted, oldest first
-    int32_t waiting_ = 0;     // threads waiting for a job
-    bool closing_ = false;
-    std::vector<std::thread> threads_;
+    // Shared with the threads, so that one let go at destruction still has
+    // it to look at when its sweep ends.
+    std::shared_ptr<SweepPoolState> state_;
 };
 
 // The pool every sweep of the program shares, destroyed at exit.

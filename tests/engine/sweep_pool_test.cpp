@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -88,6 +90,32 @@ TEST(SweepPool, RunsAtOnceEachGetTheirOwnHelpers) {
     EXPECT_EQ(inner.size(), 3u);
     EXPECT_TRUE(innerDone);
     EXPECT_GE(pool.Threads(), 4);
+}
+
+TEST(SweepPool, DestroyedDuringARunItDoesNotWaitForItsBusyHelper) {
+    // A program that exits in the middle of a render: the pool's end must
+    // not wait for the render's end.
+    auto pool = std::make_unique<SweepPool>();
+    SweepPool* const running = pool.get();
+    std::atomic<int32_t> started{0};
+    std::atomic<bool> release{false};
+    std::thread caller([&] {
+        running->Run(1, [&] {
+            ++started;
+            while (!release) {
+                std::this_thread::yield();
+            }
+        });
+    });
+    while (started < 2) {
+        std::this_thread::yield();
+    }
+    auto destroyed = std::async(std::launch::async, [&] { pool.reset(); });
+    const bool promptly = destroyed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release = true;
+    destroyed.get();
+    caller.join();
+    EXPECT_TRUE(promptly) << "the pool waited for a helper still busy with a run";
 }
 
 TEST(SweepPool, SharedPoolSurvivesAFailureAndAStopAndKeepsItsThreads) {
