@@ -29,7 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # XWayland) without it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# fractal-farm runs its jobs through GNU parallel, or through Slurm's
+# commands on a cluster.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, parallel")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS slurm-client)
 
 # As dh_strip does: CPack strips the programs, this also drops the
 # compiler's version notes (.comment, .note), which nothing reads.

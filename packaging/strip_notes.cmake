@@ -1,8 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on its staging tree before it packs it: removes the sections
-# that only record which compiler built each program.
+# that only record which compiler built each program (the compiled ones:
+# fractal-farm is a script).
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
 foreach(program IN LISTS programs)
+    file(READ ${program} magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+        continue()
+    endif()
     execute_process(
         COMMAND ${CPACK_FRACTAL_OBJCOPY} --remove-section=.comment --remove-section=.note
                 ${program}

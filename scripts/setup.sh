@@ -40,7 +40,7 @@ PACKAGE_PACKAGES=(
 # tests compare the viewer's files with. groff-base and mandoc check the man
 # pages (mandoc's lint is the stricter); desktop-file-utils the launcher,
 # appstream the software-centre entry, lintian the Debian package, as a
-# distribution checks them. parallel: GNU parallel, which scripts/render-farm
+# distribution checks them. parallel: GNU parallel, which fractal-farm
 # runs the bands on, tested with local workers. slurmctld, slurmd,
 # slurm-client and munge: a one-node Slurm cluster that the farm's test
 # starts for its own length. locales: the window tests run under a Russian

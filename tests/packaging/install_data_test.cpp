@@ -116,7 +116,7 @@ TEST(ManPages, FormatWithoutWarnings) {
     if (!HasProgram("groff")) {
         GTEST_SKIP() << "groff is missing: install groff-base";
     }
-    for (const char* page : {"fractal.1", "fractal-render.1"}) {
+    for (const char* page : {"fractal.1", "fractal-render.1", "fractal-farm.1"}) {
         const CommandResult run =
             RunCommand("groff -man -ww -z -K utf8 -Tutf8 " + Quoted(kManDir / page) + " 2>&1");
         EXPECT_EQ(run.status, 0) << page;
@@ -130,7 +130,7 @@ TEST(ManPages, PassMandocLint) {
     if (!HasProgram("mandoc")) {
         GTEST_SKIP() << "mandoc is missing: install mandoc";
     }
-    for (const char* page : {"fractal.1", "fractal-render.1"}) {
+    for (const char* page : {"fractal.1", "fractal-render.1", "fractal-farm.1"}) {
         const CommandResult run = RunCommand("mandoc -T lint " + Quoted(kManDir / page) + " 2>&1");
         EXPECT_EQ(run.status, 0) << page << ": " << run.out;
         EXPECT_EQ(run.out, "") << page;
@@ -152,6 +152,18 @@ std::vector<std::string> ParagraphTags(const std::string& page) {
     return tags;
 }
 
+// Whether the tagged paragraphs of `page` explain the option `name`; a
+// hyphen within the name may be written as the minus sign "\\-".
+bool HasParagraphFor(const std::vector<std::string>& tags, const std::string& name) {
+    std::string pattern;
+    for (const char c : name) {
+        pattern += c == '-' ? std::string("\\\\?-") : std::string(1, c);
+    }
+    const std::regex tag("(^|[ \"])\\\\-\\\\-" + pattern + "($|[ \"])");
+    return std::any_of(tags.begin(), tags.end(),
+                       [&](const std::string& t) { return std::regex_search(t, tag); });
+}
+
 // Whatever --help lists, the manual explains in a paragraph of its own.
 TEST(ManPages, DescribeEveryOptionOfTheHelp) {
     const CommandResult help = RunCommand(std::string(FRACTAL_RENDER_PATH) + " --help");
@@ -166,10 +178,26 @@ TEST(ManPages, DescribeEveryOptionOfTheHelp) {
 
     const std::vector<std::string> tags = ParagraphTags(ReadText(kManDir / "fractal-render.1"));
     for (const std::string& name : options) {
-        const std::regex tag("(^|[ \"])\\\\-\\\\-" + name + "($|[ \"])");
-        EXPECT_TRUE(std::any_of(tags.begin(), tags.end(),
-                                [&](const std::string& t) { return std::regex_search(t, tag); }))
-            << "--" << name;
+        EXPECT_TRUE(HasParagraphFor(tags, name)) << "--" << name;
+    }
+}
+
+// The farm's help lists its own options one a line, after two blanks (the
+// options of fractal-render it names in passing are that manual's).
+TEST(ManPages, DescribeEveryOptionOfTheFarmsHelp) {
+    const CommandResult help = RunCommand(std::string(FRACTAL_FARM_PATH) + " --help");
+    ASSERT_EQ(help.status, 0);
+    std::set<std::string> options;
+    const std::regex option("\n  (-h, )?--([a-z][a-z0-9-]*)");
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert((*it)[2]);
+    }
+    ASSERT_GE(options.size(), 9u) << help.out;
+
+    const std::vector<std::string> tags = ParagraphTags(ReadText(kManDir / "fractal-farm.1"));
+    for (const std::string& name : options) {
+        EXPECT_TRUE(HasParagraphFor(tags, name)) << "--" << name;
     }
 }
 

@@ -138,10 +138,12 @@ TEST_F(DebianPackage, ControlDataNamesThePackage) {
 }
 
 // The layout is measured for Liberation Sans; Qt draws natively on Wayland
-// only with its plugin, and runs under XWayland without it.
-TEST_F(DebianPackage, DependsOnTheLayoutsFaceAndRecommendsWayland) {
+// only with its plugin, and runs under XWayland without it; fractal-farm
+// runs its jobs through GNU parallel, or Slurm's commands on a cluster.
+TEST_F(DebianPackage, DependsOnTheLayoutsFaceAndRecommendsWaylandAndParallel) {
     EXPECT_TRUE(DependedPackages().contains("fonts-liberation2")) << ControlField("Depends");
-    EXPECT_EQ(ControlField("Recommends"), "qt6-wayland");
+    EXPECT_EQ(ControlField("Recommends"), "qt6-wayland, parallel");
+    EXPECT_EQ(ControlField("Suggests"), "slurm-client");
 }
 
 // Depends comes from dpkg-shlibdeps: on a fresh machine apt must bring in
@@ -180,14 +182,15 @@ TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
             executables.insert(path);
         }
     }
-    EXPECT_EQ(executables,
-              (std::set<std::string>{"./usr/bin/fractal", "./usr/bin/fractal-render"}));
+    EXPECT_EQ(executables, (std::set<std::string>{"./usr/bin/fractal", "./usr/bin/fractal-render",
+                                                  "./usr/bin/fractal-farm"}));
     std::vector<std::string> expected = {
         "./usr/share/applications/" + kAppId + ".desktop",
         "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
         "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
         "./usr/share/man/man1/fractal.1.gz",
         "./usr/share/man/man1/fractal-render.1.gz",
+        "./usr/share/man/man1/fractal-farm.1.gz",
         "./usr/share/doc/fractal/copyright",
         "./usr/share/doc/fractal/changelog.gz",
         "./usr/share/doc/fractal/changelog.Debian.gz",
