@@ -38,7 +38,7 @@ unset FRACTAL_RENDER FRACTAL_RENDER_REMOTE
 set -- --kind julia --width 123 --height 301 --iterations 150 --view -1.4 1.3 -1.2 1.1
 for ending in png ppm jpg; do
     "$render" "$@" --out "whole.$ending" >/dev/null
-    "$farm" --bands 9 "$@" --out "farm.$ending" 2>farm.err || fail "the farm failed: $(cat farm.err)"
+    "$farm" --bands 9 "$@" -o "farm.$ending" 2>farm.err || fail "the farm failed: $(cat farm.err)"
     cmp "whole.$ending" "farm.$ending" || fail "the farmed .$ending is not the whole render"
 done
 
