@@ -8,35 +8,11 @@
 #include "cli/option_table.h"
 #include "engine/failure.h"
 #include "generated/fractal_version.h"
-#include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_format.h"
 
 namespace fractal {
 
 namespace {
-
-// Why the file cannot hold the picture, or "" when it can. A JPEG stream
-// cannot describe a picture without pixels, nor one with a side beyond the
-// library's limit; such a run is refused before the render, rather than
-// leaving an unreadable file or failing after all the work.
-std::string WhyFileCannotHold(const RenderJob& job) {
-    const RenderRequest& request = job.request;
-    if (job.outFormat == PictureFormat::Png && (request.width <= 0 || request.height <= 0)) {
-        return "a PNG picture needs at least one pixel";
-    }
-    if (job.outFormat != PictureFormat::Jpeg) {
-        return {};
-    }
-    if (request.width <= 0 || request.height <= 0) {
-        return "a JPEG picture needs at least one pixel";
-    }
-    if (request.width > kMaxJpegSide || request.height > kMaxJpegSide) {
-        const std::string most = std::to_string(kMaxJpegSide);
-        return "a JPEG picture is at most " + most + " pixels wide and " + most +
-               " high, and this one is " + std::to_string(request.width) + " x " +
-               std::to_string(request.height) + " (a .ppm file has no such limit)";
-    }
-    return {};
-}
 
 CommandLineResult Refuse(const std::string& message) {
     CommandLineResult result;
@@ -156,8 +132,13 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     if (!result.job->joinPaths.empty()) {
         return result;
     }
-    if (const std::string why = WhyFileCannotHold(*result.job); !why.empty()) {
-        return Refuse(CannotWrite(*result.job->outPath, why));
+    // A file that cannot hold the picture is refused before the render,
+    // rather than left unreadable or failed after all the work.
+    const RenderJob& job = *result.job;
+    if (const std::string why =
+            WhyFormatCannotHold(job.outFormat, job.request.width, job.request.height);
+        job.outPath && !why.empty()) {
+        return Refuse(CannotWrite(*job.outPath, why));
     }
     if (const std::string problem = RowsProblem(*result.job); !problem.empty()) {
         return Refuse(problem);

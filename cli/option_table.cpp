@@ -9,6 +9,7 @@
 #include "engine/default_request.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "imagefile/picture_format.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
 
@@ -44,29 +45,15 @@ Extended Bound(const std::string& text) {
     }
 }
 
-// The format a file name asks for. A name that is only the ending (".ppm")
-// is a hidden file of that name.
-std::optional<PictureFormat> FormatOf(const std::string& path) {
-    if (path.ends_with(".ppm")) {
-        return PictureFormat::Ppm;
-    }
-    if (path.ends_with(".jpg")) {
-        return PictureFormat::Jpeg;
-    }
-    if (path.ends_with(".png")) {
-        return PictureFormat::Png;
-    }
-    return std::nullopt;
-}
-
 void ConvertOut(const std::vector<std::string>& texts, JobDraft& draft) {
     const std::string& path = texts[0];
     if (path.empty()) {
         throw Refused("an empty text is not a file name");
     }
-    const std::optional<PictureFormat> format = FormatOf(path);
+    const std::optional<PictureFormat> format = FormatOfName(path);
     if (!format) {
-        throw Refused("cannot write '" + path + "': the file name must end in .ppm, .png or .jpg");
+        throw Refused("cannot write '" + path + "': the file name must end in " +
+                      FormatEndingsInWords());
     }
     draft.job.outPath = path;
     draft.job.outFormat = *format;

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "imagefile/picture_format.h"
 #include "imagefile/rgb_picture.h"
 
 namespace fractal {
-
-// The picture file formats, chosen by the ending of a file name.
-enum class PictureFormat { Ppm, Png, Jpeg };
 
 // One line of text a picture file carries beside its pixels: a PNG text
 // chunk, a comment line of a PPM header. Keys and values are printable
