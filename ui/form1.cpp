@@ -66,6 +66,7 @@ void TForm1::ConnectHandlers() {
     // A window that another program destroys is closed as the user would
     // close it, which cancels a render under way and ends the program.
     new NativeWindowLoss(this, [this] { close(); });
+    ConnectSharing();
 }
 
 // QLineEdit::textChanged fires for typed and program writes but not for an

@@ -17,6 +17,8 @@
 #include "ui/view_history.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +50,10 @@ class TForm1 : public QWidget {
     // Replaces the locale as the source of the decimal separator, read again
     // at the next locale change.
     void SetSeparatorSource(SeparatorSource source) { separators_ = std::move(source); }
+
+    // Renders the request the picture file at `path` records, as a dropped
+    // file is rendered; a failure is shown in the error box.
+    void OpenPictureFile(const QString& path);
 
     BevelPanel* Panel1 = nullptr;
     QLineEdit* Edit5 = nullptr;
@@ -91,6 +97,8 @@ class TForm1 : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildLayout();
@@ -106,6 +114,7 @@ class TForm1 : public QWidget {
     void ConnectColourPairs();
     void ConnectViewControls();
     void ConnectHistory();
+    void ConnectSharing();
     void PlaceOnScreen();
 
     void FormCreate();
@@ -130,6 +139,8 @@ class TForm1 : public QWidget {
     void GoBack();
     void GoForward();
     void WheelZoom(int notches, int X, int Y);
+    void CopyRenderCommand();
+    void PasteRenderCommand();
 
     void RenderCommand(FractalKind kind);
     void Revisit(const std::optional<ViewEntry>& entry, Navigation step);
@@ -141,6 +152,8 @@ class TForm1 : public QWidget {
     void ShowElapsed();
     void LoadView(FractalKind kind);
     void WriteBoundFields(const ViewBounds& bounds);
+    void ShowSharedView(const SharedView& view);
+    static void WriteFactorField(QLineEdit* field, int32_t factor);
     std::optional<PlanePoint> TypedConstant() const;
     SharedView ViewShownBy(const RenderRequest& request) const;
     void ParseBoundsIntoView();

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,5 +63,11 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(ApplicationId());
     fractal::ui::TForm1 Form1;
     Form1.show();
+    if (!command.picture.empty()) {
+        // Once the window is on screen, as if the file had been dropped on it.
+        QTimer::singleShot(0, &Form1, [&Form1, &command] {
+            Form1.OpenPictureFile(QString::fromStdString(command.picture));
+        });
+    }
     return QApplication::exec();
 }

@@ -31,4 +31,18 @@ struct SharedView {
 // to its very value, with a full stop.
 std::string RenderCommandText(const SharedView& view);
 
+// The view a fractal-render command renders: its --kind, --view, --size (or
+// --width and --height, which must be equal), --iterations, --factors and
+// --c, each option missing taking fractal-render's default (a kind's own
+// view without --view). Other options are passed over with their values.
+// Throws the conversion failure saying what is wrong for a text that is no
+// such command, or a picture the window cannot show.
+SharedView ViewOfRenderCommand(std::string_view text);
+
+// The view the picture file at `path` records (a PNG or PPM picture made
+// by fractal-render). Throws the file-reading failure naming the file for
+// one that cannot be read or records no request, and the conversion
+// failure for a picture the window cannot show.
+SharedView ViewRecordedIn(const std::string& path);
+
 }  // namespace fractal::ui

@@ -12,8 +12,9 @@ namespace fractal::ui {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: fractal [-h | --help | --version]\n"
-    "Opens the window of the escape-time fractal viewer.\n"
+    "Usage: fractal [-h | --help | --version] [PICTURE.png | PICTURE.ppm]\n"
+    "Opens the window of the escape-time fractal viewer; with a picture made by\n"
+    "fractal-render, renders the view it records.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
@@ -60,6 +61,11 @@ bool Joined(std::string_view name) {
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
+// A file that can record a view; an option is never one.
+bool IsPictureName(std::string_view arg) {
+    return !arg.starts_with('-') && (arg.ends_with(".png") || arg.ends_with(".ppm"));
+}
+
 ViewerCommandLine Refuse(const std::string& message) {
     ViewerCommandLine result;
     result.exitCode = kViewerExitUsage;
@@ -81,6 +87,10 @@ ViewerCommandLine ReadViewerCommandLine(const std::vector<std::string>& args) {
         if (arg == "--version") {
             result.out = std::string(kViewerName) + " " + std::string(kProjectVersion) + "\n";
             return result;
+        }
+        if (IsPictureName(arg) && result.picture.empty()) {
+            result.picture = arg;
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
             return Refuse("unexpected argument '" + arg + "'");

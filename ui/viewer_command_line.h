@@ -11,8 +11,9 @@ namespace fractal::ui {
 // display exists.
 struct ViewerCommandLine {
     bool openWindow = false;
-    std::string out;  // for standard output
-    std::string err;  // for standard error
+    std::string picture;  // a picture file whose recorded view the window renders, if any
+    std::string out;      // for standard output
+    std::string err;      // for standard error
     int exitCode = 0;
 };
 
@@ -24,9 +25,10 @@ constexpr std::string_view kViewerName = "fractal";
 constexpr int kViewerExitFailure = 1;
 constexpr int kViewerExitUsage = 2;
 
-// The viewer has two options of its own, --help and --version; the
-// toolkit's standard options (-platform NAME, -style STYLE, ...) are left to
-// Qt. Anything else is refused.
+// The viewer has two options of its own, --help and --version, and takes
+// one picture file (a name ending in .png or .ppm) to render the view it
+// records; the toolkit's standard options (-platform NAME, -style STYLE,
+// ...) are left to Qt. Anything else is refused.
 ViewerCommandLine ReadViewerCommandLine(const std::vector<std::string>& args);
 
 }  // namespace fractal::ui

@@ -50,7 +50,11 @@ TEST(ViewerCommandLine, OwnOptionsToolkitOptionsAndTheRest) {
         {{"-h", "--bogus"}, Outcome::Help, "read from left to right"},
         {{"--help=yes"}, Outcome::Refused, "--help takes no value"},
         {{"--bogus", "--help"}, Outcome::Refused, "read from left to right"},
-        {{"picture.jpg"}, Outcome::Refused, "the viewer opens no files"},
+        {{"picture.jpg"}, Outcome::Refused, "a JPEG file records no view"},
+        {{"view.png"}, Outcome::Window, "a picture whose view the window renders"},
+        {{"-platform", "xcb", "view.ppm"}, Outcome::Window, "a PPM picture after Qt's option"},
+        {{"a.png", "b.png"}, Outcome::Refused, "one picture at most"},
+        {{"-style", "x.png"}, Outcome::Window, "a value of Qt's option, not a picture"},
         {{"-"}, Outcome::Refused, "not an option"},
         {{"--"}, Outcome::Refused, "nothing may follow it"},
     };
@@ -65,6 +69,14 @@ TEST(ViewerCommandLine, OwnOptionsToolkitOptionsAndTheRest) {
             EXPECT_EQ(read.err, "");
         }
     }
+}
+
+TEST(ViewerCommandLine, ThePictureToOpen) {
+    EXPECT_EQ(ReadViewerCommandLine({}).picture, "");
+    EXPECT_EQ(ReadViewerCommandLine({"-reverse", "dir/view.png"}).picture, "dir/view.png");
+    EXPECT_EQ(ReadViewerCommandLine({"-style", "x.png"}).picture, "");
+    EXPECT_TRUE(ReadViewerCommandLine({"a.png", "b.ppm"})
+                    .err.starts_with("fractal: unexpected argument 'b.ppm'\n"));
 }
 
 TEST(ViewerCommandLine, RefusalNamesTheArgument) {

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The views the window shares with fractal-render, as command texts and as
+// the requests picture files record.
+#include "ui/shared_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <limits>
+
+#include "engine/failure.h"
+#include "imagefile/picture_stream.h"
+#include "imagefile/request_texts.h"
+
+namespace fractal::ui::testing {
+namespace {
+
+bool SameBits(Extended a, Extended b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+::testing::AssertionResult SameView(const SharedView& a, const SharedView& b) {
+    const bool same =
+        a.kind == b.kind && SameBits(a.bounds.Xmin, b.bounds.Xmin) &&
+        SameBits(a.bounds.Xmax, b.bounds.Xmax) && SameBits(a.bounds.Ymin, b.bounds.Ymin) &&
+        SameBits(a.bounds.Ymax, b.bounds.Ymax) && a.size == b.size &&
+        a.MaxIterations == b.MaxIterations && a.factors.RedFactor == b.factors.RedFactor &&
+        a.factors.GreenFactor == b.factors.GreenFactor &&
+        a.factors.BlueFactor == b.factors.BlueFactor &&
+        a.constant.has_value() == b.constant.has_value() &&
+        (!a.constant ||
+         (SameBits(a.constant->Re, b.constant->Re) && SameBits(a.constant->Im, b.constant->Im)));
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << RenderCommandText(a) << "\n  against\n"
+                                         << RenderCommandText(b);
+}
+
+std::string FailureOf(std::string_view command) {
+    try {
+        ViewOfRenderCommand(command);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+TEST(RenderCommandText, TheStartViewAsFractalRenderTakesIt) {
+    EXPECT_EQ(RenderCommandText(SharedView{}),
+              "fractal-render --kind mandelbrot --view -2.3 0.7 -1.5 1.5 --size 300 "
+              "--iterations 300 --factors 10 5 1 --c -0.5 0.6");
+    SharedView deep;
+    deep.kind = FractalKind::Julia2;
+    deep.bounds = {-0.0L, 2.0L / 3, std::numeric_limits<Extended>::denorm_min(), 1e-300L};
+    deep.constant.reset();
+    deep.factors = {-1, 256, 2147483647};
+    EXPECT_EQ(RenderCommandText(deep),
+              "fractal-render --kind julia2 --view -0 0.6666666666666666667 4e-4951 1e-300 "
+              "--size 300 --iterations 300 --factors -1 256 2147483647");
+}
+
+TEST(ViewOfRenderCommand, ReadsBackEveryBitOfWhatIsCopied) {
+    SharedView extreme;
+    extreme.kind = FractalKind::Julia;
+    extreme.bounds = {-std::numeric_limits<Extended>::max(), -0.0L,
+                      std::numeric_limits<Extended>::denorm_min(), 0.1L};
+    extreme.size = 16384;
+    extreme.MaxIterations = -5;
+    extreme.factors = {-7, 0, 2147483647};
+    extreme.constant = PlanePoint{1.0L / 3, -std::numeric_limits<Extended>::min()};
+    EXPECT_TRUE(SameView(ViewOfRenderCommand(RenderCommandText(extreme)), extreme));
+    SharedView noConstant;
+    noConstant.constant.reset();
+    SharedView read = ViewOfRenderCommand(RenderCommandText(noConstant));
+    EXPECT_TRUE(SameView(read, SharedView{})) << "fractal-render's own constant";
+}
+
+TEST(ViewOfRenderCommand, CommandsAsPeopleWriteThem) {
+    SharedView julia;
+    julia.kind = FractalKind::Julia;
+    julia.bounds = DefaultView(FractalKind::Julia);
+    SharedView big;
+    big.size = 800;
+    big.MaxIterations = 1000;
+    SharedView viewed;
+    viewed.bounds = {-0.75L, -0.74L, 0.1L, 0.11L};
+    const struct {
+        const char* why;
+        const char* command;
+        SharedView expected;
+    } cases[] = {
+        {"the program alone renders its defaults", "fractal-render", SharedView{}},
+        {"a kind without --view takes its own view", "fractal-render --kind julia", julia},
+        {"--width and --height when equal, other options passed over with their values",
+         "fractal-render --width 800 --height 800 --iterations 1000 --out big.png --threads 4 "
+         "--quiet --rows 0 100",
+         big},
+        {"a path, quotes, a continued line and --option=value",
+         "/usr/bin/fractal-render --view '-0.75' \"-0.74\" \\\n 0.1 0.11 --iterations=300\n",
+         viewed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SameView(ViewOfRenderCommand(c.command), c.expected)) << c.why;
+    }
+}
+
+TEST(ViewOfRenderCommand, ATextThatIsNoSuchCommandSaysWhatIsWrong) {
+    const struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"", "Текст не начинается со слова fractal-render"},
+        {"fractal --kind julia", "Текст не начинается со слова fractal-render"},
+        {"fractal-render --view -1 1 1", "--view: нужно значений: 4"},
+        {"fractal-render --c 0.5 --size 300", "--c: нужно значений: 2"},
+        {"fractal-render --kind", "--kind: нужно значений: 1"},
+        {"fractal-render --kind newton", "--kind: 'newton' — не mandelbrot, julia или julia2"},
+        {"fractal-render --view -2,3 0,7 -1,5 1,5",
+         "--view: '-2,3' is not a valid floating point value"},
+        {"fractal-render --iterations 1e3", "--iterations: '1e3' is not a valid integer value"},
+        {"fractal-render --width 400 --height 300",
+         "Окно показывает только квадратные рисунки, а этот 400 × 300"},
+        {"fractal-render --width 400",
+         "Окно показывает только квадратные рисунки, а этот 400 × 300"},
+        {"fractal-render --size 0", "Окно не может показать рисунок 0 × 0"},
+        {"fractal-render --size 20000", "Окно не может показать рисунок 20000 × 20000"},
+        {"fractal-render julia", "Лишнее слово в команде: 'julia'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureOf(c.command), c.message) << c.command;
+    }
+}
+
+class RecordedViewTest : public ::testing::Test {
+  protected:
+    // A 2 x 2 PNG file that carries `texts`.
+    std::string Picture(const char* name, const std::vector<PictureText>& texts, int32_t width = 2,
+                        int32_t height = 2) {
+        const std::string path = dir.filePath(name).toStdString();
+        PictureFile file(path, PictureFormat::Png, width, height, texts);
+        file.WriteRows(
+            {width, height, std::vector<uint8_t>(static_cast<size_t>(width * height) * 3, 0)});
+        file.Commit();
+        return path;
+    }
+
+    static RecordedRequest Recorded(int32_t width, int32_t height) {
+        RecordedRequest recorded;
+        recorded.request = DefaultRequest(FractalKind::Julia2, width, height, 700);
+        recorded.request.factors = {1, 2, 3};
+        recorded.bounds = {-1, 0.5L, 1.0L / 3, 0.75L};
+        recorded.software = "fractal-render 0.1.0";
+        return recorded;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RecordedViewTest, APictureGivesTheRequestItRecords) {
+    const SharedView view = ViewRecordedIn(Picture("a.png", RequestTexts(Recorded(2, 2))));
+    SharedView expected;
+    expected.kind = FractalKind::Julia2;
+    expected.bounds = {-1, 0.5L, 1.0L / 3, 0.75L};
+    expected.size = 2;
+    expected.MaxIterations = 700;
+    expected.factors = {1, 2, 3};
+    EXPECT_TRUE(SameView(view, expected));
+}
+
+TEST_F(RecordedViewTest, APictureWithoutARequestOrNotSquareIsNamed) {
+    const std::string plain = Picture("plain.png", {});
+    const std::string wide = Picture("wide.png", RequestTexts(Recorded(3, 2)), 3, 2);
+    const std::string missing = dir.filePath("none.png").toStdString();
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {plain, "Рисунок " + plain +
+                    " не хранит запроса, по которому он сделан (fractal-kind: the text is "
+                    "missing)"},
+        {wide, "Окно показывает только квадратные рисунки, а этот 3 × 2"},
+        {missing, "Не удаётся прочитать рисунок " + missing + ": cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ViewRecordedIn(c.path);
+            ADD_FAILURE() << c.path << ": no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fractal::ui::testing
