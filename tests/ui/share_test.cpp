@@ -42,7 +42,7 @@ class ShareTest : public WindowTest {
     // A PNG picture of `size` pixels a side recording `recorded`, or no
     // request at all.
     QString Picture(const char* name, const std::optional<RecordedRequest>& recorded, int size) {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         PictureFile file(path.toStdString(), PictureFormat::Png, size, size,
                          recorded ? RequestTexts(*recorded) : std::vector<PictureText>{});
         file.WriteRows({size, size, std::vector<uint8_t>(static_cast<size_t>(size * size) * 3)});

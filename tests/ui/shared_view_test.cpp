@@ -138,7 +138,7 @@ class RecordedViewTest : public ::testing::Test {
     // A 2 x 2 PNG file that carries `texts`.
     std::string Picture(const char* name, const std::vector<PictureText>& texts, int32_t width = 2,
                         int32_t height = 2) {
-        const std::string path = dir.filePath(name).toStdString();
+        std::string path = dir.filePath(name).toStdString();
         PictureFile file(path, PictureFormat::Png, width, height, texts);
         file.WriteRows(
             {width, height, std::vector<uint8_t>(static_cast<size_t>(width * height) * 3, 0)});
