@@ -122,14 +122,14 @@ TEST_F(ShareTest, ABadTextOrPictureChangesNothing) {
     const QString plain = Picture("plain.png", std::nullopt, 4);
     form->OpenPictureFile(plain);
     Drop(dir.filePath("none.ppm"));
-    EXPECT_EQ(
-        BoxTexts(),
-        (std::vector<QString>{
-            "--view: нужно значений: 4.",
-            "Рисунок " + plain +
-                " не хранит запроса, по которому он сделан (fractal-kind: the text is "
-                "missing)",
-            "Не удаётся прочитать рисунок " + dir.filePath("none.ppm") + ": cannot be opened."}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<QString>{
+                  "--view: нужно значений: 4.",
+                  "Рисунок " + plain +
+                      " не хранит запроса, по которому он сделан (fractal-kind: the text is "
+                      "missing)",
+                  "Не удаётся прочитать рисунок " + dir.filePath("none.ppm") +
+                      ": cannot be opened: No such file or directory."}));
     EXPECT_EQ(Settings(), settings);
     EXPECT_EQ(form->Image1->Picture(), shown);
 }

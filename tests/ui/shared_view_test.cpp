@@ -181,7 +181,8 @@ TEST_F(RecordedViewTest, APictureWithoutARequestOrNotSquareIsNamed) {
                     " не хранит запроса, по которому он сделан (fractal-kind: the text is "
                     "missing)"},
         {wide, "Окно показывает только квадратные рисунки, а этот 3 × 2"},
-        {missing, "Не удаётся прочитать рисунок " + missing + ": cannot be opened"},
+        {missing, "Не удаётся прочитать рисунок " + missing +
+                      ": cannot be opened: No such file or directory"},
     };
     for (const auto& c : cases) {
         try {
