@@ -19,6 +19,8 @@
 
 // engine/pass_lanes.S: runs up to `rounds` rounds of one pass in each of
 // the LANE_COUNT lanes and returns the first event (pass_lanes_layout.h).
+// Both kernels run at least one round whatever `rounds` is (they count it
+// down after a round), so it must be 1 or more.
 extern "C" uint32_t fractal_run_pass_lanes(void* lanes, uint64_t boundBits, int64_t rounds);
 // engine/pass_lanes_cubic.S: the same for the cubic map in the first
 // CUBIC_LANE_COUNT lanes.
@@ -106,10 +108,15 @@ static_assert(sizeof(EscapeResult) == RESULT_BYTES &&
 // NaN's, and NaNs leave by the escape test first), so a lane with nothing
 // saved never finds a candidate.
 constexpr uint64_t kNothingSaved = ~uint64_t{0};
+static_assert(kNothingSaved == static_cast<uint64_t>(NOTHING_SAVED));
 // Rounds of the kernel between two returns at most, and so between two
 // looks at the stop request.
 constexpr int64_t kRoundsPerCall = kPassesBetweenStopChecks;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+static_assert(kNever == NEVER);
+static_assert(std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity()) ==
+              DOUBLE_INF_BITS);
+static_assert(RESULT_BYTES == 1 << RESULT_BYTES_LOG2);
 
 // 64-bit precision, round to nearest, every exception masked.
 constexpr uint16_t kKernelControlWord = 0x037F;

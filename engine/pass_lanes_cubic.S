@@ -5,11 +5,11 @@
  *
  *   uint32_t fractal_run_cubic_lanes(PassRun* run,          rdi
  *                                    uint64_t boundBits,    rsi
- *                                    int64_t rounds);       rdx
+ *                                    int64_t rounds);       rdx, at least 1
  *
  * The same run, lanes, events, refills, idle lanes, escape test and
  * repeat search as the quadratic kernel (pass_lanes.S, whose comment holds
- * the proofs of the escape test and the search), with two differences: a
+ * the proofs of the escape test and the search, claims [4] to [7]), with two differences: a
  * lane holds its iterate X, Y rather than D and T5, and only the first
  * CUBIC_LANE_COUNT lanes of the run are used. One point's pass is a chain
  * of five dependent multiplies and adds and a division by 3, while its
@@ -79,43 +79,44 @@
 
 /* One pass of a lane whose X is at st(q0) and Y at st(q1); q2 and q3 are
  * the next two positions, `point` the register with the lane's PassPoint.
- * Pushed values k and where X and Y (or what replaced them) are, right. */
+ * Depth r+k (k values pushed; r = 4 between passes) and where X and Y (or
+ * what replaced them) are, right. */
 .macro PASS lane, q0, q1, q2, q3
         cmp     qword ptr FIELD(\lane, LANE_IDLE), 0
         jne     .Lnext\lane             /* an idle lane costs no pass */
-        fld     st(\q1)                 /* k1  st0 = Y; X q1, Y q2          */
+        fld     st(\q1)                 /* r+1 st0 = Y; X q1, Y q2          */
         fmul    st, st(0)               /*     b5 = Y*Y                     */
         fmul    st, st(\q2)             /*     b6 = b5*Y                    */
         fadd    st, st(0)               /*     b7 = b6*2                    */
-        fld     st(\q2)                 /* k2  st0 = Y, st1 = b7; X q2, Y q3 */
+        fld     st(\q2)                 /* r+2 st0 = Y, st1 = b7; X q2, Y q3 */
         fmul    FIVE                    /*     b4 = Y*5                     */
-        faddp   st(1), st               /* k1  b8 = b4 + b7; X q1, Y q2     */
-        fld     st(\q1)                 /* k2  st0 = X, st1 = b8; X q2, Y q3 */
+        faddp   st(1), st               /* r+1 b8 = b4 + b7; X q1, Y q2     */
+        fld     st(\q1)                 /* r+2 st0 = X, st1 = b8; X q2, Y q3 */
         fmul    st, st(0)               /*     b1 = X*X                     */
         fmul    SIX                     /*     b2 = b1*6                    */
         fmul    st, st(\q3)             /*     b3 = b2*Y                    */
-        fsubp   st(1), st               /* k1  b9 = b8 - b3; X q1, Y q2     */
+        fsubp   st(1), st               /* r+1 b9 = b8 - b3; X q1, Y q2     */
         fdiv    THREE                   /*     Im = b9/3                    */
         fxch    st(\q2)                 /*     st0 = Y; Im q2               */
         fmul    st, st(0)               /*     a1 = Y*Y                     */
-        fld     st(\q1)                 /* k2  st0 = X, st1 = a1; X q2, Im q3 */
+        fld     st(\q1)                 /* r+2 st0 = X, st1 = a1; X q2, Im q3 */
         fmul    SIX                     /*     a2 = X*6                     */
-        fmulp   st(1), st               /* k1  a3 = a1*a2; X q1, Im q2      */
-        fld     st(\q1)                 /* k2  st0 = X, st1 = a3; X q2, Im q3 */
+        fmulp   st(1), st               /* r+1 a3 = a1*a2; X q1, Im q2      */
+        fld     st(\q1)                 /* r+2 st0 = X, st1 = a3; X q2, Im q3 */
         fmul    st, st(0)               /*     a5 = X*X                     */
         fmul    st, st(\q2)             /*     a6 = a5*X                    */
         fadd    st, st(0)               /*     a7 = a6*2                    */
         fxch    st(\q2)                 /*     st0 = X; a7 q2               */
         fmul    FIVE                    /*     a4 = X*5                     */
         fsub    st, st(\q2)             /*     a8 = a4 - a7                 */
-        faddp   st(1), st               /* k1  a9 = a3 + a8; a7 q1, Im q2   */
+        faddp   st(1), st               /* r+1 a9 = a3 + a8; a7 q1, Im q2   */
         fdiv    THREE                   /*     Re = a9/3                    */
         fst     st(\q1)                 /*     Re q1                        */
         fmul    st, st(0)               /*     s1 = Re*Re                   */
-        fld     st(\q2)                 /* k2  st0 = Im, st1 = s1; Re q2, Im q3 */
+        fld     st(\q2)                 /* r+2 st0 = Im, st1 = s1; Re q2, Im q3 */
         fmul    st, st(0)               /*     s2 = Im*Im                   */
-        faddp   st(1), st               /* k1  S = s1 + s2; Re q1, Im q2    */
-        END_PASS \lane               /* k0  S popped: Re q0, Im q1 */
+        faddp   st(1), st               /* r+1 S = s1 + s2; Re q1, Im q2    */
+        END_PASS \lane               /* r  S popped: Re q0, Im q1 */
 .endm
 
         .section .rodata
@@ -138,7 +139,7 @@ fractal_run_cubic_lanes:
         fld     tbyte ptr FIELD(1, LANE_Y)
         fld     tbyte ptr FIELD(1, LANE_X)
         fld     tbyte ptr FIELD(0, LANE_Y)
-        fld     tbyte ptr FIELD(0, LANE_X)   /* four registers */
+        fld     tbyte ptr FIELD(0, LANE_X)   /* r = 4 registers */
         .p2align 4
 .Lround:
         PASS    0, 0, 1, 2, 3

@@ -1,8 +1,10 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-/* Where the x87 pass kernel (engine/pass_lanes.S) finds each field of its
- * lanes, its points and its run, and the codes it returns. Plain defines,
- * so that the assembler source and the C++ driver (engine/pass_lanes.cpp,
- * which checks every offset against its structs) read the same numbers. */
+/* Where the two x87 pass kernels (engine/pass_lanes.S for the quadratic
+ * map, engine/pass_lanes_cubic.S for the cubic one) find each field of
+ * their lanes, their points and their run, the numbers they write, and the
+ * codes they return. Plain defines, so that the assembler sources and the
+ * C++ driver (engine/pass_lanes.cpp, which checks every offset against its
+ * structs and every number against its own constants) read the same. */
 #ifndef FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 #define FRACTAL_ENGINE_PASS_LANES_LAYOUT_H
 
@@ -62,11 +64,24 @@
 
 /* EscapeResult. */
 #define RESULT_BYTES 8
+#define RESULT_BYTES_LOG2 3 /* the shift that multiplies an index by RESULT_BYTES */
 #define RESULT_COUNT 0
 #define RESULT_ESCAPED 4
 
-/* Passes of a point before its first save. */
+/* Passes of a point before its first save. Independent of the one-point
+ * loop's kPassesBeforeSearch (escape_time.cpp): where the repeat search
+ * starts changes no result, since a repeat found later ends the point with
+ * the same count and S; it only changes what the search costs. */
 #define PASSES_BEFORE_SEARCH 64
+
+/* LANE_SAVED_S_BITS of a lane with nothing saved (kNothingSaved): all ones,
+ * a NaN's bits, which no S that reaches the repeat test has. */
+#define NOTHING_SAVED (-1)
+/* LANE_LEFT and LANE_WINDOW_LEFT of an idle lane (kNever): never reached. */
+#define NEVER 0x7FFFFFFFFFFFFFFF
+/* The bits of the double +inf: every finite double of positive sign has
+ * bits below them. */
+#define DOUBLE_INF_BITS 0x7FF0000000000000
 
 /* Returned: an event in the low two bits, the lane it concerns above them. */
 #define EVENT_ROUNDS 0 /* every round asked for has run */

@@ -115,7 +115,7 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
 // The body of every thread of a sweep, the calling one included. Nothing
 // may leave a thread as an exception, so the first failure is kept for the
 // calling thread to raise once all have finished, and it stops the others.
-void SweepColumns(SharedSweep& shared) noexcept {
+void TakeColumns(SharedSweep& shared) noexcept {
     try {
         const int32_t width = shared.request.width;
         while (!Stopping(shared)) {
@@ -137,12 +137,12 @@ void SweepColumns(SharedSweep& shared) noexcept {
     }
 }
 
-// Runs SweepColumns on the calling thread and on up to helpers threads of
+// Runs TakeColumns on the calling thread and on up to helpers threads of
 // the shared pool, which after the first sweep are already running: a
 // sweep of a few milliseconds no longer waits for its threads to start.
 // When the system refuses threads, the ones there are do all the work.
 void RunOnThreads(SharedSweep& shared, int32_t helpers) {
-    SharedSweepPool().Run(helpers, [&shared] { SweepColumns(shared); });
+    SharedSweepPool().Run(helpers, [&shared] { TakeColumns(shared); });
 }
 
 }  // namespace
