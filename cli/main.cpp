@@ -3,22 +3,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <new>
-#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "cli/bands.h"
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
-#include "cli/progress_line.h"
+#include "cli/join_job.h"
+#include "cli/output.h"
+#include "cli/render_job.h"
+#include "cli/split_job.h"
 #include "engine/failure.h"
-#include "engine/render_sweep.h"
 #include "imagefile/replace_file.h"
 
 namespace {
@@ -39,127 +36,24 @@ std::string MessageOf(const fractal::Failure& failure) {
     return failure.what();
 }
 
-int Fail(const std::string& message, int status = fractal::kExitFailure) {
-    std::fputs(fractal::ErrorLines(message).c_str(), stderr);
-    return status;
-}
-
-// Standard output is the program's answer (the help, the version, the
-// status line): when it cannot all be written, a full disk or a closed pipe,
-// the run has failed.
-bool Print(const std::string& text) {
-    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-}
-
-int OutputFailed() {
-    return Fail("standard output: " + std::error_code(errno, std::generic_category()).message());
-}
-
-// --split: the rows of each band, one band a line, as --rows takes them.
-int PrintSplit(const RenderJob& job) {
-    fractal::CheckOutCanBeCreated(job);
-    const fractal::RowRange rows = job.rows.value_or(fractal::RowRange{0, job.request.height});
-    std::string lines;
-    for (const fractal::RowRange band : fractal::SplitRows(rows, *job.split)) {
-        lines += std::to_string(band.first) + " " + std::to_string(band.count) + "\n";
-    }
-    return Print(lines) ? 0 : OutputFailed();
-}
-
-// Columns the sweeps of the job's bands run through, all together.
-int64_t ColumnsToSweep(const RenderJob& job, int32_t bandRows) {
-    const int32_t rows = job.rows ? job.rows->count : job.request.height;
-    if (job.request.width <= 0 || rows <= 0) {
-        return 0;
-    }
-    return int64_t{job.request.width} * ((int64_t{rows} + bandRows - 1) / bandRows);
-}
-
-// The status line could not be printed; `error` is the errno that says why.
-struct OutputFailure {
-    int error;
-};
-
-// The render, with its progress on a terminal, and stopped by a signal
-// (interrupt.h): SweepCancelled then leaves, with any file abandoned.
-// `report` runs as the render's last step, the progress line wiped, before
-// the file replaces the target: a report that fails writes no file.
-void RenderWatched(const RenderJob& job, const std::function<void()>& report) {
-    const int32_t bandRows = fractal::BandRowsFor(job.request.width);
-    fractal::SweepWatcher watcher;
-    const fractal::InterruptStopsSweep interrupt(watcher);
-    std::optional<fractal::ProgressLine> progress;
-    progress.emplace(watcher, ColumnsToSweep(job, bandRows),
-                     !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal());
-    fractal::RenderInBands(job, bandRows, &watcher, [&] {
-        progress.reset();
-        report();
-    });
-}
-
-// The join, stopped by a signal as a render is.
-void JoinWatched(const RenderJob& job) {
-    fractal::SweepWatcher watcher;
-    const fractal::InterruptStopsSweep interrupt(watcher);
-    fractal::JoinBands(job.joinPaths, *job.outPath, job.outFormat, &watcher);
-}
-
-// "1200x1200 mandelbrot"; a band names its own size and rows,
-// "1200x400 rows 400-799 mandelbrot".
-std::string PictureLine(const RenderJob& job) {
-    const int32_t height = job.rows ? job.rows->count : job.request.height;
-    std::string line = std::to_string(job.request.width) + "x" + std::to_string(height) + " ";
-    if (job.rows) {
-        line += "rows " + std::to_string(job.rows->first) + "-" +
-                std::to_string(job.rows->first + job.rows->count - 1) + " ";
-    }
-    return line + std::string(fractal::KindName(job.request.kind));
-}
-
-// Someone at a terminal who left out --out learns why no file appeared;
-// a script's standard error is left as it was.
-void SayNothingWasWritten(const RenderJob& job) {
-    if (!job.outPath && !job.quiet && fractal::ProgressLine::StandardErrorIsTerminal()) {
-        std::fputs(fractal::ErrorLines("nothing was written: give --out FILE (.ppm, .png or .jpg) "
-                                       "to write the picture")
-                       .c_str(),
-                   stderr);
-    }
-}
-
-int Run(const RenderJob& job) {
-    if (job.split) {
-        return PrintSplit(job);
-    }
-    if (!job.joinPaths.empty()) {
-        JoinWatched(job);
-        return 0;
-    }
-    if (job.keep && fractal::OutRecordsTheJob(job)) {
-        return Print(PictureLine(job) + " kept\n") ? 0 : OutputFailed();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    RenderWatched(job, [&] {
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-        if (!Print(PictureLine(job) + " " + std::to_string(ms) + " ms\n")) {
-            throw OutputFailure{errno};
-        }
-    });
-    SayNothingWasWritten(job);
-    return 0;
-}
-
+// main() only reads the command line and hands the job to its kind's unit.
 int Main(const std::vector<std::string>& args) {
     const fractal::CommandLineResult parsed = fractal::ReadCommandLine(args);
     std::fputs(parsed.err.c_str(), stderr);
-    if (!Print(parsed.out)) {
-        return OutputFailed();
+    if (!fractal::PrintAnswer(parsed.out)) {
+        return fractal::StandardOutputFailed();
     }
     if (!parsed.job) {
         return parsed.exitCode;
     }
-    return Run(*parsed.job);
+    const RenderJob& job = *parsed.job;
+    if (job.split) {
+        return fractal::RunSplit(job);
+    }
+    if (!job.joinPaths.empty()) {
+        return fractal::RunJoin(job);
+    }
+    return fractal::RunRender(job);
 }
 
 // A standard stream the program was started without is taken by /dev/null,
@@ -195,22 +89,22 @@ int main(int argc, char** argv) {
     } catch (const fractal::SweepCancelled&) {
         // Stopped by a signal: the files are abandoned, the line is wiped.
         EndByReceivedSignal();
-        return Fail("interrupted");
-    } catch (const OutputFailure& failure) {
+        return fractal::Fail("interrupted", fractal::kExitFailure);
+    } catch (const fractal::OutputFailure& failure) {
         // A closed pipe raised SIGPIPE as well.
         EndByReceivedSignal();
         errno = failure.error;
-        return OutputFailed();
+        return fractal::StandardOutputFailed();
     } catch (const fractal::Failure& failure) {
         // A band to join that is not fit to be joined is an input that
         // cannot be carried out, like a bad option.
-        return Fail(MessageOf(failure), failure.kind() == fractal::FailureKind::FileRead
-                                            ? fractal::kExitUsage
-                                            : fractal::kExitFailure);
+        return fractal::Fail(MessageOf(failure), failure.kind() == fractal::FailureKind::FileRead
+                                                     ? fractal::kExitUsage
+                                                     : fractal::kExitFailure);
     } catch (const std::bad_alloc&) {
-        return Fail(fractal::OutOfSystemResources().what());
+        return fractal::Fail(fractal::OutOfSystemResources().what(), fractal::kExitFailure);
     } catch (const std::exception& other) {
         // Not expected; still a message and a status rather than an abort.
-        return Fail(other.what());
+        return fractal::Fail(other.what(), fractal::kExitFailure);
     }
 }

@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "cli/bands.h"
+#include "cli/join_job.h"
+#include "cli/render_job.h"
 #include "engine/default_request.h"
 #include "engine/failure.h"
 #include "engine/render_sweep.h"
