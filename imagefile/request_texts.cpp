@@ -86,7 +86,7 @@ std::array<int32_t, count> IntegersOf(const std::vector<PictureText>& texts, std
     return values;
 }
 
-std::string Joined(std::initializer_list<int32_t> values) {
+std::string SpaceSeparated(std::initializer_list<int32_t> values) {
     std::string text;
     for (const int32_t value : values) {
         if (!text.empty()) {
@@ -111,12 +111,13 @@ std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
         {std::string(kCImag), ExactBoundText(r.C_imag)},
         {std::string(kIterations), FormatInteger(r.MaxIterations)},
         {std::string(kFactors),
-         Joined({r.factors.RedFactor, r.factors.GreenFactor, r.factors.BlueFactor})},
+         SpaceSeparated({r.factors.RedFactor, r.factors.GreenFactor, r.factors.BlueFactor})},
         {std::string(kWidth), FormatInteger(r.width)},
         {std::string(kHeight), FormatInteger(r.height)},
     };
     if (recorded.rows) {
-        texts.push_back({std::string(kRows), Joined({recorded.rows->first, recorded.rows->count})});
+        texts.push_back(
+            {std::string(kRows), SpaceSeparated({recorded.rows->first, recorded.rows->count})});
     }
     texts.push_back({std::string(kSoftware), recorded.software});
     return texts;

@@ -56,7 +56,8 @@ bool Among(const Names& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool Joined(std::string_view name) {
+// A toolkit option written with its value, "style=Fusion".
+bool HasItsValueJoined(std::string_view name) {
     return std::any_of(kToolkitJoined.begin(), kToolkitJoined.end(),
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
@@ -100,7 +101,7 @@ ViewerCommandLine ReadViewerCommandLine(const std::vector<std::string>& args) {
             if (++i == args.size()) {
                 return Refuse("option '" + arg + "' needs a value");
             }
-        } else if (!Among(kToolkitSwitches, name) && !Joined(name)) {
+        } else if (!Among(kToolkitSwitches, name) && !HasItsValueJoined(name)) {
             return Refuse("unrecognized option '" + arg + "'");
         }
     }
