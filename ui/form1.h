@@ -45,6 +45,9 @@ class TForm1 : public QWidget {
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
+    // The window's caption, "Фрактал".
+    static QString Caption();
+
     // Replaces the millisecond counter that times a render.
     void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
     // Replaces the locale as the source of the decimal separator, read again
@@ -148,7 +151,7 @@ class TForm1 : public QWidget {
     void RecordRender(const ViewEntry& entry);
     PixelGrid GridFor(const RenderRequest& request);
     PixelGrid SweepShowingProgress(const RenderRequest& request, EscapeGrid* results);
-    void ShowProgress(ColumnPreview& preview);
+    void ShowProgress(ColumnPreview& preview, int32_t columnsDone, int32_t width);
     void ShowElapsed();
     void LoadView(FractalKind kind);
     void WriteBoundFields(const ViewBounds& bounds);

@@ -112,9 +112,13 @@ BevelPanel* Strip(QWidget* parent, const char* name) {
 
 }  // namespace
 
+QString TForm1::Caption() {
+    return QStringLiteral("Фрактал");
+}
+
 void TForm1::BuildLayout() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Фрактал"));
+    setWindowTitle(Caption());
     // A narrow sans-serif face with Cyrillic glyphs, so the texts fit the
     // places the layout gives them.
     QFont face;

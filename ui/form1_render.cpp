@@ -30,23 +30,39 @@ std::optional<QImage> RenderBitmap;
 // ends: a finished render then shows its own picture and time on top.
 class ShownBefore {
   public:
-    ShownBefore(PictureBox* image, QLabel* label)
-        : image_(image), label_(label), text_(label->text()) {}
+    ShownBefore(QWidget* window, PictureBox* image, QLabel* label)
+        : window_(window),
+          image_(image),
+          label_(label),
+          title_(window->windowTitle()),
+          text_(label->text()) {}
     ~ShownBefore() {
         image_->ClearOverlay();
         if (label_->text() != text_) {
             label_->setText(text_);
             label_->adjustSize();
         }
+        if (window_->windowTitle() != title_) {
+            window_->setWindowTitle(title_);
+        }
     }
     ShownBefore(const ShownBefore&) = delete;
     ShownBefore& operator=(const ShownBefore&) = delete;
 
   private:
+    QWidget* window_;
     PictureBox* image_;
     QLabel* label_;
+    QString title_;
     QString text_;
 };
+
+// "37 % — Фрактал": the share of the columns done, rounded down, before the
+// window's caption.
+QString ShareCaption(int32_t columnsDone, int32_t width, const QString& caption) {
+    const int64_t percent = width > 0 ? int64_t{columnsDone} * 100 / width : 0;
+    return QString::number(percent) + QStringLiteral(" % — ") + caption;
+}
 
 }  // namespace
 
@@ -174,16 +190,17 @@ PixelGrid TForm1::SweepShowingProgress(const RenderRequest& request, EscapeGrid*
             StoreEscapes(*results, column, firstRow, block);
         };
     }
-    ColumnPreview preview;
+    ColumnPreview preview(request.height);
     watcher.onCells = [&preview](int32_t column, int32_t firstRow, std::span<const TColor> cells) {
         preview.Add(column, firstRow, cells);
     };
-    const ShownBefore restore(Image1, Label10);
+    const ShownBefore restore(this, Image1, Label10);
     std::optional<PixelGrid> grid;
     BackgroundWait wait(this);
     try {
         wait.Run([&] { grid = RenderSweep(request, HardwareThreads(), &watcher); },
-                 [&watcher] { watcher.stopRequested = true; }, [&] { ShowProgress(preview); });
+                 [&watcher] { watcher.stopRequested = true; },
+                 [&] { ShowProgress(preview, watcher.columnsDone, request.width); });
     } catch (...) {
         // A window being closed tells nothing more, whatever the sweep did.
         if (!wait.Closing()) {
@@ -196,12 +213,15 @@ PixelGrid TForm1::SweepShowingProgress(const RenderRequest& request, EscapeGrid*
     return std::move(*grid);
 }
 
-void TForm1::ShowProgress(ColumnPreview& preview) {
+// The columns done so far are counted before the picture is drawn, so the
+// share never runs ahead of what the picture shows.
+void TForm1::ShowProgress(ColumnPreview& preview, int32_t columnsDone, int32_t width) {
     if (Image1->Overlay() == nullptr) {
         Image1->SetOverlay(TransparentOverlay(Image1->width(), Image1->height()));
     }
     preview.DrawInto(*Image1->Overlay());
     Image1->update();
+    setWindowTitle(ShareCaption(columnsDone, width, Caption()));
     ShowElapsed();
 }
 

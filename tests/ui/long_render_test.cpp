@@ -45,6 +45,7 @@ TEST_F(LongRenderTest, EscRestoresThePictureAndTheTimeWithNoBox) {
     EXPECT_EQ(form->Image1->Picture(), shownBefore);
     EXPECT_EQ(form->Image1->Overlay(), nullptr);
     EXPECT_EQ(form->Label10->text(), labelBefore);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Фрактал"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The next render works as ever.
     form->ComboBox1->setEditText("300");
@@ -150,6 +151,49 @@ TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
     EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(form->Label10->text()).hasMatch());
     EXPECT_GE(form->Label10->text().toUInt(), times.back().toUInt());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LongRenderTest, TheWholeViewShowsEarlyAndTheTitleTellsTheShareDone) {
+    // As above, but the slow pixel is row 0 of column 5, which the sweep
+    // takes in its last pass: columns 0 to 4 lie inside the set and repeat
+    // soon, the others escape within a few dozen passes. So while it runs,
+    // 299 of the 300 columns are done and column 5 shows column 4.
+    Retype(form->Edit1, Local("0,200000000000001"));
+    Retype(form->Edit2, Local("3,200000000000001"));
+    Retype(form->Edit4, "0");
+    Retype(form->Edit3, Local("0,0003"));
+    AskForAnEndlessRender();
+    RenderRequest request = StartRequest(FractalKind::Mandelbrot);
+    request.view = MappingOf({0.200000000000001L, 3.200000000000001L, 0, 0.0003L});
+    request.MaxIterations = 2147483647;
+    const PixelGrid unwatched = RenderSweep(request);
+
+    bool sawTheCoarseWhole = false;
+    QStringList titles;
+    ClickWhileRendering(form->Button2, [&] {
+        titles.push_back(form->windowTitle());
+        if (form->windowTitle() != QStringLiteral("99 % — Фрактал") || sawTheCoarseWhole) {
+            return false;
+        }
+        const QImage shown = form->Image1->grab().toImage();
+        bool whole = true;
+        for (int r = 0; r < 299; ++r) {
+            for (int c = 0; c < 299; ++c) {
+                const int source = c == 5 ? 4 : c;
+                whole = whole && shown.pixel(c, r) == BitmapColour(unwatched.At(source, r));
+            }
+        }
+        sawTheCoarseWhole = whole;
+        return false;  // watch until the end
+    });
+    EXPECT_TRUE(sawTheCoarseWhole) << titles.join(" | ").toStdString();
+    for (const QString& title : titles) {
+        EXPECT_TRUE(
+            QRegularExpression("^(Фрактал|[0-9]{1,2} % — Фрактал)$").match(title).hasMatch())
+            << title.toStdString();
+    }
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Фрактал"));
+    EXPECT_TRUE(ShowsGrid(form->Image1->Picture(), unwatched));
 }
 
 }  // namespace
