@@ -187,9 +187,10 @@ TEST_F(LongRenderTest, TheWholeViewShowsEarlyAndTheTitleTellsTheShareDone) {
         return false;  // watch until the end
     });
     EXPECT_TRUE(sawTheCoarseWhole) << titles.join(" | ").toStdString();
+    // 100 % too: the last column can be done a moment before the sweep ends.
     for (const QString& title : titles) {
         EXPECT_TRUE(
-            QRegularExpression("^(Фрактал|[0-9]{1,2} % — Фрактал)$").match(title).hasMatch())
+            QRegularExpression("^(Фрактал|[0-9]{1,3} % — Фрактал)$").match(title).hasMatch())
             << title.toStdString();
     }
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Фрактал"));
