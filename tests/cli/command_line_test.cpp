@@ -158,6 +158,20 @@ TEST(CommandLine, ShortOptionsAreTheirLongForms) {
     EXPECT_EQ(Read({"-h"}).out, Read({"--help"}).out);
 }
 
+// The ways of writing an option the parser of before took still read the
+// same.
+TEST(CommandLine, TheFormsOfBeforeStillRead) {
+    const SameJob cases[] = {
+        {"--iterations=500", "--iterations 500", "a joined text"},
+        {"--factors=1 2 3", "--factors 1 2 3", "the first of three joined"},
+        {"--view=-1 1 -.5 .5", "--view -1 1 -.5 .5", "a negative first bound joined"},
+        {"--out=a.png --size=4", "--out a.png --size 4", "two joined texts"},
+        {"--join=a.png b.png --out c.png", "--join a.png b.png --out c.png", "a list"},
+        {"--quiet --iterations -1", "--iterations -1 --quiet", "any order"},
+    };
+    ExpectSameJobs(cases);
+}
+
 TEST(CommandLine, TheLastOfARepeatedOptionCounts) {
     const SameJob cases[] = {
         {"--size 4 --size 5", "--size 5", "one text"},
