@@ -42,7 +42,7 @@ class RealWindow : public ::testing::Test {
         LaunchViewer();
     }
 
-    void LaunchViewer() {
+    void LaunchViewer(const QStringList& args = {}) {
         QStringList environment{QStringLiteral("LC_ALL=C.UTF-8"),
                                 QStringLiteral("QT_QPA_PLATFORM=xcb"),
                                 QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0")};
@@ -50,7 +50,7 @@ class RealWindow : public ::testing::Test {
         environment << QStringLiteral("LSAN_OPTIONS=suppressions=" FRACTAL_LEAK_SUPPRESSIONS);
 #endif
         ASSERT_TRUE(
-            session_->Launch(QStringLiteral(FRACTAL_PATH), {}, scratch_.path(), environment));
+            session_->Launch(QStringLiteral(FRACTAL_PATH), args, scratch_.path(), environment));
         ASSERT_TRUE(FindWindow()) << "the window did not appear";
     }
 
@@ -227,6 +227,57 @@ TEST_F(RealWindow, BackAndForwardWithTheKeysAndTheSideButtons) {
     Xdotool({"mousemove", "--sync", QString::number(overPicture.x()),
              QString::number(overPicture.y()), "click", "9"});
     EXPECT_EQ(WaitForPicture(zoomed), 0) << "forward button, over the picture";
+}
+
+// The wheel zooms and renders at once, as the X server delivers its
+// notches; a long render's title tells the share of columns done and is the
+// caption again once Esc cancels it.
+TEST_F(RealWindow, WheelZoomsAtOnceAndALongRenderShowsItsShareInTheTitle) {
+    constexpr QPoint kIterationList{560, 20};  // Panel2 + ComboBox1 (520, 10, 89 wide)
+    ClickAt(kMandelbrotButton);
+    ASSERT_EQ(WaitForPicture(Expected({"--kind", "mandelbrot", "--size", "300"})), 0);
+    // One notch away from the user over pixel (150, 150), which the start
+    // view maps to (-0.8, 0): the view halves about it.
+    const QPoint middle = client_ + kPictureOrigin + QPoint(150, 150);
+    Xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y()),
+             "click", "4"});
+    const QImage zoomed = Expected({"--size", "300", "--view", "-1.55", "-0.05", "-0.75", "0.75"});
+    ASSERT_EQ(WaitForPicture(zoomed), 0) << "one notch in";
+
+    ClickAt(kIterationList);
+    Xdotool({"key", "ctrl+a", "type", "2147483647"});
+    ClickAt(kMandelbrotButton);
+    const QRegularExpression share("^[0-9]{1,3} % — Фрактал$");
+    QString title;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!share.match(title).hasMatch() && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(100);
+        session_->Run("xdotool", {"getwindowname", windowId_}, &title);
+        title = title.trimmed();
+    }
+    EXPECT_TRUE(share.match(title).hasMatch()) << title.toStdString();
+    Xdotool({"key", "Escape"});
+    EXPECT_EQ(WaitForPicture(zoomed), 0) << "Esc brings the picture back";
+    session_->Run("xdotool", {"getwindowname", windowId_}, &title);
+    EXPECT_EQ(title.trimmed(), QStringLiteral("Фрактал"));
+}
+
+// "fractal PICTURE.png" renders the view a fractal-render picture records.
+TEST_F(RealWindow, APictureOnTheCommandLineRendersItsRequest) {
+    const QStringList request{"--kind",       "julia", "--view",    "-1", "0.5", "-0.75", "0.75",
+                              "--iterations", "500",   "--factors", "3",  "200", "17"};
+    const QString picture = scratch_.filePath(QStringLiteral("view.png"));
+    ASSERT_EQ(
+        session_->Run(QStringLiteral(FRACTAL_RENDER_PATH), request + QStringList{"--out", picture}),
+        0);
+    Xdotool({"windowclose", windowId_});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (session_->LaunchedRunning() && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(session_->LaunchedRunning());
+    LaunchViewer({picture});
+    EXPECT_EQ(WaitForPicture(Expected(request)), 0);
 }
 
 // The message boxes and the other buttons, as the X server shows and
