@@ -128,12 +128,16 @@
 /* One pass of the lane whose T5 is at st(a) and D at st(b) = st(a + 1)
  * between passes; a1, a2, b1, b2 are a + 1, a + 2, b + 1, b + 2 (the
  * assembler takes no sums inside st()), `point` the register holding the
- * lane's PassPoint. On the right: the stack depth (r + pushed values) and
+ * lane's PassPoint, `left` and `window` the registers of its counters;
+ * checkIdle no leaves out the idle test, for the loop that runs only while
+ * every lane is busy. On the right: the stack depth (r + pushed values) and
  * what the pushed values and the lane's registers hold; numbers in
  * brackets are the claims of the proof above that the step relies on. */
-.macro PASS lane, point, a, a1, a2, b1, b2
+.macro PASS lane, point, left, window, a, a1, a2, b1, b2, checkIdle=yes
+.ifc \checkIdle, yes
         cmp     qword ptr FIELD(\lane, LANE_IDLE), 0
         jne     .Lnext\lane             /* an idle lane costs no pass */
+.endif
         fld     qword ptr [\point + POINT_CR_HI] /* r+1 */
         fadd    qword ptr [\point + POINT_CR_LO] /*  cR, exact [2]             */
         fadd    st, st(\b1)             /*  Re = cR + D; b dead now            */
@@ -153,7 +157,7 @@
         cmp     rax, rsi
         jae     .Lexact\lane            /* [4] */
         fsubrp  st(\b1), st             /* r  b: D' = T1 - T2 [1]              */
-        COUNT_PASS \lane
+        COUNT_PASS \lane, \left, \window, \checkIdle
 .endm
 
 /* The exact path of a pass whose S's double is doubtful [4]: S whole
@@ -175,9 +179,18 @@
         .p2align 5
 fractal_run_pass_lanes:
         .cfi_startproc
+        PUSH_SAVED rbx
+        PUSH_SAVED rbp
+        PUSH_SAVED r12
+        PUSH_SAVED r13
+        PUSH_SAVED r14
+        PUSH_SAVED r15
         mov     r8, qword ptr FIELD(0, LANE_POINT)
         mov     r9, qword ptr FIELD(1, LANE_POINT)
         mov     r10, qword ptr FIELD(2, LANE_POINT)
+        LOAD_COUNTERS 0, rbx, rbp
+        LOAD_COUNTERS 1, r12, r13
+        LOAD_COUNTERS 2, r14, r15
         fld     tbyte ptr FIELD(2, LANE_D)
         fld     tbyte ptr FIELD(2, LANE_T5)
         fld     tbyte ptr FIELD(1, LANE_D)
@@ -185,12 +198,22 @@ fractal_run_pass_lanes:
         fld     tbyte ptr FIELD(0, LANE_D)
         fld     tbyte ptr FIELD(0, LANE_T5)  /* r */
         .p2align 4
-.Lround:
-        PASS    0, r8, 0, 1, 2, 2, 3
-        PASS    1, r9, 2, 3, 4, 4, 5
-        PASS    2, r10, 4, 5, 6, 6, 7
+.Lround:                                /* a round that skips idle lanes */
+        PASS    0, r8, rbx, rbp, 0, 1, 2, 2, 3
+        PASS    1, r9, r12, r13, 2, 3, 4, 4, 5
+        PASS    2, r10, r14, r15, 4, 5, 6, 6, 7
         dec     rdx
-        jnz     .Lround
+        jz      .Lrounds
+        cmp     qword ptr RUN(RUN_BUSY), LANE_COUNT
+        jne     .Lround
+        .p2align 4
+.Lbusy:                                 /* a round while every lane is busy */
+        PASS    0, r8, rbx, rbp, 0, 1, 2, 2, 3, no
+        PASS    1, r9, r12, r13, 2, 3, 4, 4, 5, no
+        PASS    2, r10, r14, r15, 4, 5, 6, 6, 7, no
+        dec     rdx
+        jnz     .Lbusy
+.Lrounds:
         mov     eax, EVENT_ROUNDS
 .Lreturn:                               /* r, every lane in its place */
         fstp    tbyte ptr FIELD(0, LANE_T5)
@@ -202,11 +225,24 @@ fractal_run_pass_lanes:
         mov     qword ptr FIELD(0, LANE_POINT), r8
         mov     qword ptr FIELD(1, LANE_POINT), r9
         mov     qword ptr FIELD(2, LANE_POINT), r10
+        STORE_COUNTERS 0, rbx, rbp
+        STORE_COUNTERS 1, r12, r13
+        STORE_COUNTERS 2, r14, r15
+        .cfi_remember_state
+        POP_SAVED r15
+        POP_SAVED r14
+        POP_SAVED r13
+        POP_SAVED r12
+        POP_SAVED rbp
+        POP_SAVED rbx
         ret
+        .cfi_restore_state
 
-        LANE_EXITS 0, r8, 0, 1, 2, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
-        LANE_EXITS 1, r9, 2, 3, 4, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
-        LANE_EXITS 2, r10, 4, 5, 6, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
+        /* A lane's exits go on in the round that skips idle lanes, from
+         * the lane after it: a round left from the busy loop ends there. */
+        LANE_EXITS 0, r8, rbx, rbp, 0, 1, 2, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
+        LANE_EXITS 1, r9, r12, r13, 2, 3, 4, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
+        LANE_EXITS 2, r10, r14, r15, 4, 5, 6, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
         EXACT_S 0, 3
         EXACT_S 1, 5
         EXACT_S 2, 7

@@ -114,8 +114,7 @@ static_assert(kNothingSaved == static_cast<uint64_t>(NOTHING_SAVED));
 constexpr int64_t kRoundsPerCall = kPassesBetweenStopChecks;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 static_assert(kNever == NEVER);
-static_assert(std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity()) ==
-              DOUBLE_INF_BITS);
+static_assert(std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity()) == DOUBLE_INF_BITS);
 static_assert(RESULT_BYTES == 1 << RESULT_BYTES_LOG2);
 
 // 64-bit precision, round to nearest, every exception masked.

@@ -81,7 +81,7 @@
  * the next two positions, `point` the register with the lane's PassPoint.
  * Depth r+k (k values pushed; r = 4 between passes) and where X and Y (or
  * what replaced them) are, right. */
-.macro PASS lane, q0, q1, q2, q3
+.macro PASS lane, left, window, q0, q1, q2, q3
         cmp     qword ptr FIELD(\lane, LANE_IDLE), 0
         jne     .Lnext\lane             /* an idle lane costs no pass */
         fld     st(\q1)                 /* r+1 st0 = Y; X q1, Y q2          */
@@ -116,7 +116,7 @@
         fld     st(\q2)                 /* r+2 st0 = Im, st1 = s1; Re q2, Im q3 */
         fmul    st, st(0)               /*     s2 = Im*Im                   */
         faddp   st(1), st               /* r+1 S = s1 + s2; Re q1, Im q2    */
-        END_PASS \lane               /* r  S popped: Re q0, Im q1 */
+        END_PASS \lane, \left, \window               /* r  S popped: Re q0, Im q1 */
 .endm
 
         .section .rodata
@@ -134,30 +134,44 @@
         .p2align 5
 fractal_run_cubic_lanes:
         .cfi_startproc
+        PUSH_SAVED rbx
+        PUSH_SAVED rbp
+        PUSH_SAVED r12
+        PUSH_SAVED r13
         mov     r8, qword ptr FIELD(0, LANE_POINT)
         mov     r9, qword ptr FIELD(1, LANE_POINT)
+        LOAD_COUNTERS 0, rbx, rbp
+        LOAD_COUNTERS 1, r12, r13
         fld     tbyte ptr FIELD(1, LANE_Y)
         fld     tbyte ptr FIELD(1, LANE_X)
         fld     tbyte ptr FIELD(0, LANE_Y)
         fld     tbyte ptr FIELD(0, LANE_X)   /* r = 4 registers */
         .p2align 4
 .Lround:
-        PASS    0, 0, 1, 2, 3
-        PASS    1, 2, 3, 4, 5
+        PASS    0, rbx, rbp, 0, 1, 2, 3
+        PASS    1, r12, r13, 2, 3, 4, 5
         dec     rdx
         jnz     .Lround
         mov     eax, EVENT_ROUNDS
-.Lreturn:                               /* every lane in its place */
+.Lreturn:                               /* r, every lane in its place */
         fstp    tbyte ptr FIELD(0, LANE_X)
         fstp    tbyte ptr FIELD(0, LANE_Y)
         fstp    tbyte ptr FIELD(1, LANE_X)
         fstp    tbyte ptr FIELD(1, LANE_Y)   /* empty */
         mov     qword ptr FIELD(0, LANE_POINT), r8
         mov     qword ptr FIELD(1, LANE_POINT), r9
+        STORE_COUNTERS 0, rbx, rbp
+        STORE_COUNTERS 1, r12, r13
+        .cfi_remember_state
+        POP_SAVED r13
+        POP_SAVED r12
+        POP_SAVED rbp
+        POP_SAVED rbx
         ret
+        .cfi_restore_state
 
-        LANE_EXITS 0, r8, 0, 1, 2, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
-        LANE_EXITS 1, r9, 2, 3, 4, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
+        LANE_EXITS 0, r8, rbx, rbp, 0, 1, 2, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
+        LANE_EXITS 1, r9, r12, r13, 2, 3, 4, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
         .cfi_endproc
         .size   fractal_run_cubic_lanes, . - fractal_run_cubic_lanes
 
