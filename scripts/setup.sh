@@ -86,6 +86,34 @@ ensure_packages() {
     fi
 }
 
+# The window tests run under a comma and under a full stop as the decimal
+# separator (tests/ui/CMakeLists.txt). Debian's locales package generates a
+# locale only once /etc/locale.gen names it.
+TEST_LOCALES=(ru_RU.UTF-8 en_US.UTF-8)
+
+# ensure_locales NAME...: generates those of the locales (ru_RU.UTF-8, ...)
+# that are not installed yet; installed ones are left alone.
+ensure_locales() {
+    local missing=()
+    local name
+    for name in "$@"; do
+        # locale -a lists ru_RU.UTF-8 as ru_RU.utf8.
+        if ! locale -a 2>/dev/null | grep -qx "${name%%.*}.utf8"; then
+            missing+=("$name")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        return
+    fi
+    echo "Generating missing locales: ${missing[*]}"
+    for name in "${missing[@]}"; do
+        if ! grep -qx "$name UTF-8" /etc/locale.gen 2>/dev/null; then
+            echo "$name UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    as_root locale-gen
+}
+
 # build_preset PRESET [cmake options...]: configures and builds one of the
 # presets in CMakePresets.json, in build/PRESET.
 build_preset() {

@@ -110,6 +110,34 @@ class FileReplacementTest : public ScratchDirTest,
         FileReplacement replacement(path.string(), GetParam());
         replacement.Commit(Bytes(text));
     }
+    // Writes `text` over an old file of `mode` as an ordinary user would.
+    // Root may keep set-id bits through a write, where for anyone else the
+    // system clears them, so a mode set before the last write would pass
+    // unseen as root: then the old file is given to "nobody", who replaces
+    // it in a child process.
+    void ReplaceModeAsAnOrdinaryUser(const fs::path& path, mode_t mode, const std::string& text) {
+        WriteText(path, "previous picture");
+        if (geteuid() != 0) {
+            ASSERT_EQ(chmod(path.c_str(), mode), 0);
+            Replace(path, text);
+            return;
+        }
+        // Given away first: a change of owner clears the set-id bits.
+        ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const TemporaryKind kind = GetParam();
+        const int status = InChildAsNobody([&] {
+            try {
+                FileReplacement replacement(path.string(), kind);
+                replacement.Commit(Bytes(text));
+            } catch (const Failure&) {
+                return 4;
+            }
+            return 0;
+        });
+        ASSERT_EQ(status, 0) << "3: no change of user, 4: refused";
+    }
     std::string CreateFailureOf(const fs::path& path, FailureKind* kind = nullptr) {
         return FailureOf([&] { FileReplacement replacement(path.string(), GetParam()); }, kind);
     }
@@ -252,9 +280,7 @@ TEST_P(FileReplacementTest, TheNewFileTakesTheOldFilesPermissionBits) {
     };
     for (const mode_t mode : modes) {
         const fs::path path = dir_ / ("mode" + std::to_string(mode));
-        WriteText(path, "previous picture");
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        Replace(path, "new picture");
+        ReplaceModeAsAnOrdinaryUser(path, mode, "new picture");
         EXPECT_EQ(ReadText(path), "new picture");
         EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
     }

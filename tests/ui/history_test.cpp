@@ -128,6 +128,27 @@ TEST_F(HistoryTest, ARenderAfterGoingBackDropsTheForwardViews) {
     EXPECT_EQ(tickReads, reads);
 }
 
+// A render by hand of the view before the one stepped back to is a new view
+// like any other: the step's own render is over, so this one is no second
+// step back, and the views ahead go.
+TEST_F(HistoryTest, AHandRenderOfTheViewBeforeAfterAStepBackIsANewView) {
+    const Shown a = Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"});
+    const Shown b = Render(form->Button2, {"-1", "0", "1", "0"});
+    Render(form->Button2, {"-0,5", "0", "0,5", "0"});
+    AltKey(form->Edit1, Qt::Key_Left);
+    ASSERT_EQ(Now(), b);
+
+    ASSERT_EQ(Render(form->Button2, {"-2,3", "0,7", "1,5", "-1,5"}), a);
+    const int reads = tickReads;
+    AltKey(form->Edit1, Qt::Key_Right);
+    EXPECT_EQ(Now(), a) << "the views ahead went with the new render";
+    EXPECT_EQ(tickReads, reads);
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), b) << "the hand render is an entry after the step's view";
+    AltKey(form->Edit1, Qt::Key_Left);
+    EXPECT_EQ(Now(), a);
+}
+
 TEST_F(HistoryTest, AStepRendersWithTheCurrentSettings) {
     Render(form->Button3, {"-1", "1", "1", "-1"});
     Render(form->Button2, {"-2", "1", "1,5", "-1,5"});

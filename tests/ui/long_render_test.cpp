@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders that last: progress on screen, Esc and close cancel, input dropped.
 #include <QRegularExpression>
+#include <QWheelEvent>
 #include <chrono>
 
 #include "tests/ui/window_fixture.h"
@@ -22,6 +23,16 @@ class LongRenderTest : public WindowTest {
     }
 
     bool ProgressShown() const { return form->Label10->text() != labelBefore; }
+
+    // One notch towards the user over the middle of `widget`, through the
+    // window as the window system delivers it.
+    void TurnWheel(QWidget* widget) {
+        const QPoint centre = widget->rect().center();
+        const QPoint inWindow = widget->mapTo(form.get(), centre);
+        QWheelEvent wheel(inWindow, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->windowHandle(), &wheel);
+    }
 
     size_t HandlersRun() const { return handlers.size(); }
 
@@ -73,12 +84,15 @@ TEST_F(LongRenderTest, ClicksAndTypingDuringARenderChangeNothing) {
         QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTest::mouseMove(form->Image1, QPoint(100, 120));
         QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
+        TurnWheel(form->ComboBox1);  // would pick the list's first cap
+        TurnWheel(form->Image1);     // would zoom and render
         QTest::keyClick(form.get(), Qt::Key_Escape);
         return true;
     }));
     QApplication::processEvents();
     ASSERT_EQ(HandlersRun(), handlersBefore + 1);
     EXPECT_EQ(handlers.back(), "Button2Click");
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("2147483647"));
     EXPECT_EQ(form->Edit1->text(), xmin);
     EXPECT_EQ(form->TrackBar1->value(), red);
     EXPECT_EQ(form->Image1->Picture(), shownBefore);

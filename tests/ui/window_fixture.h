@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QSize>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,20 @@
 inline void PrintTo(const QString& text, std::ostream* os) {
     const QString shown = text.size() > 80 ? text.left(80) + "..." : text;
     *os << '"' << shown.toStdString() << '"' << " (" << text.size() << " chars)";
+}
+
+// Points, sizes and rectangles as a failure message should show them,
+// rather than as their bytes.
+inline void PrintTo(const QPoint& point, std::ostream* os) {
+    *os << "(" << point.x() << ", " << point.y() << ")";
+}
+
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << "x" << size.height();
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.width() << "x" << rect.height() << " at (" << rect.x() << ", " << rect.y() << ")";
 }
 
 namespace fractal::ui::testing {

@@ -34,8 +34,8 @@ std::unique_ptr<MessageDialog> BuildMessageBox(const BoxMessage& message) {
     return std::make_unique<MessageDialog>(icon, message.caption, message.text);
 }
 
-QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+QString TitleOfProgram(const QString& path) {
+    QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) {
         name.truncate(dot);
@@ -44,6 +44,10 @@ QString ApplicationTitle() {
         return name;
     }
     return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    return TitleOfProgram(QCoreApplication::applicationFilePath());
 }
 
 void ReportFailure(const QString& message) {

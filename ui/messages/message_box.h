@@ -27,8 +27,11 @@ void SetMessageSink(MessageSink sink);
 // The real box for `message`, built but not shown (ShowMessageBox runs it).
 std::unique_ptr<MessageDialog> BuildMessageBox(const BoxMessage& message);
 
-// The program file's name without directory and without everything from
-// its first ".", every letter after the first in lower case.
+// The title of the program file at `path`: its name without directory and
+// without everything from its first ".", every letter after the first in
+// lower case.
+QString TitleOfProgram(const QString& path);
+// TitleOfProgram of this program's own file.
 QString ApplicationTitle();
 
 // The error box for a failure's message: the application title as caption,

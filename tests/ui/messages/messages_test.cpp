@@ -44,8 +44,21 @@ TEST_F(MessageRecorder, FailureTextGetsAFullStopUnlessItEndsLowerThanOne) {
     }
 }
 
-TEST_F(MessageRecorder, TitleIsTheProgramNameUpToItsFirstDot) {
-    // This binary is ui_tests: "Ui_tests" would be wrong, the first letter stays.
+TEST(ProgramTitle, IsTheFileNameUpToItsFirstDotInLowerCaseButTheFirstLetter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/fractal", "fractal"},                // the first letter keeps its case
+        {"/usr/bin/FRACTAL", "Fractal"},                // the others go to lower case
+        {"/opt/Fractal.Viewer.bin", "Fractal"},         // cut at the first dot
+        {"/home/a.b/fractal", "fractal"},               // a directory's dot does not count
+        {"fractal", "fractal"},                         // no directory
+        {"/usr/bin/.fractal", ""},                      // a dot first leaves nothing
+        {"/usr/bin/ФРАКТАЛ.exe", "Фрактал"},            // any letter, not only ASCII
+        {"/usr/bin/x86_64-FRACTAL", "x86_64-fractal"},  // digits and signs stay
+    };
+    for (const auto& [path, title] : cases) {
+        EXPECT_EQ(TitleOfProgram(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+    }
+    // This program's own file is ui_tests.
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("ui_tests"));
 }
 

@@ -147,7 +147,7 @@ TEST_F(MessageBoxTest, TypedMarkupComesBackLiterally) {
     EXPECT_EQ(seen[0].format, Qt::PlainText);
 
     Retype(form->Edit1, Local("-2,3"));
-    Click(form->Button2);
+    ASSERT_TRUE(ShownBy([&] { Click(form->Button2); }).empty()) << "the render failed";
     const QString name = "<img src=" + picture.Path() + ">";
     Retype(form->Edit5, name);
     seen = ShownBy([&] { Click(form->Button1); });
