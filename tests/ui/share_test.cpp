@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 #include "imagefile/picture_stream.h"
 #include "imagefile/request_texts.h"
@@ -113,6 +115,11 @@ TEST_F(ShareTest, PasteFillsTheControlsAndRendersTheCommand) {
     EXPECT_EQ(form->Edit1->text(), Local("-2,3"));
 }
 
+// The system's reason, in the language of the locale the suite runs under.
+QString NoSuchFile() {
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
 TEST_F(ShareTest, ABadTextOrPictureChangesNothing) {
     Click(form->Button2);
     const QStringList settings = Settings();
@@ -129,7 +136,7 @@ TEST_F(ShareTest, ABadTextOrPictureChangesNothing) {
                       " не хранит запроса, по которому он сделан (fractal-kind: the text is "
                       "missing)",
                   "Не удаётся прочитать рисунок " + dir.filePath("none.ppm") +
-                      ": cannot be opened: No such file or directory."}));
+                      ": cannot be opened: " + NoSuchFile() + "."}));
     EXPECT_EQ(Settings(), settings);
     EXPECT_EQ(form->Image1->Picture(), shown);
 }

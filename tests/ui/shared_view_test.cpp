@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -181,8 +182,9 @@ TEST_F(RecordedViewTest, APictureWithoutARequestOrNotSquareIsNamed) {
                     " не хранит запроса, по которому он сделан (fractal-kind: the text is "
                     "missing)"},
         {wide, "Окно показывает только квадратные рисунки, а этот 3 × 2"},
+        // The system's reason, in the language of the suite's locale.
         {missing, "Не удаётся прочитать рисунок " + missing +
-                      ": cannot be opened: No such file or directory"},
+                      ": cannot be opened: " + std::strerror(ENOENT)},
     };
     for (const auto& c : cases) {
         try {
