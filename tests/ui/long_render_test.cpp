@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders that last: progress on screen, Esc and close cancel, input dropped.
+#include <QClipboard>
 #include <QRegularExpression>
 #include <QWheelEvent>
 #include <chrono>
@@ -81,6 +82,8 @@ TEST_F(LongRenderTest, ClicksAndTypingDuringARenderChangeNothing) {
         form->TrackBar1->setFocus();
         QTest::keyClick(form->TrackBar1, Qt::Key_PageUp);
         QTest::keyClick(form->Edit1, Qt::Key_Left, Qt::AltModifier);  // back in the history
+        QGuiApplication::clipboard()->setText("fractal-render --kind julia");
+        QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTest::mouseMove(form->Image1, QPoint(100, 120));
         QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
