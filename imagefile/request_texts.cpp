@@ -23,6 +23,10 @@ constexpr std::string_view kFactors = "fractal-factors";
 constexpr std::string_view kWidth = "fractal-width";
 constexpr std::string_view kHeight = "fractal-height";
 constexpr std::string_view kRows = "fractal-rows";
+constexpr std::string_view kFrame = "fractal-frame";
+constexpr std::string_view kFrames = "fractal-frames";
+constexpr std::string_view kFilmStart = "fractal-film-start";
+constexpr std::string_view kFilmTarget = "fractal-film-target";
 // The PNG's registered keyword for the program that made the picture.
 constexpr std::string_view kSoftware = "Software";
 
@@ -97,6 +101,48 @@ std::string SpaceSeparated(std::initializer_list<int32_t> values) {
     return text;
 }
 
+std::string ViewText(const ViewBounds& view) {
+    return ExactBoundText(view.Xmin) + " " + ExactBoundText(view.Xmax) + " " +
+           ExactBoundText(view.Ymin) + " " + ExactBoundText(view.Ymax);
+}
+
+// Four bounds separated by single spaces.
+ViewBounds ViewOf(const std::vector<PictureText>& texts, std::string_view key) {
+    const std::string text = Require(texts, key);
+    Extended bounds[4] = {};
+    size_t start = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t end = i + 1 < 4 ? text.find(' ', start) : text.size();
+        if (end == std::string::npos) {
+            throw WrongRecordedText(key, "'" + text + "' is not four bounds");
+        }
+        const std::string bound = text.substr(start, end - start);
+        bounds[i] = Converted(key, [&] { return ParseBound(bound, "."); });
+        start = end + 1;
+    }
+    return {bounds[0], bounds[1], bounds[2], bounds[3]};
+}
+
+// The frame texts, when the picture is a frame of a film.
+std::optional<FilmFrame> FrameOf(const std::vector<PictureText>& texts) {
+    if (!Find(texts, kFrame)) {
+        return std::nullopt;
+    }
+    FilmFrame frame;
+    frame.frame = IntegersOf<1>(texts, kFrame)[0];
+    frame.film.frames = IntegersOf<1>(texts, kFrames)[0];
+    frame.film.start = ViewOf(texts, kFilmStart);
+    frame.film.target = ViewOf(texts, kFilmTarget);
+    if (frame.film.frames < 2) {
+        throw WrongRecordedText(kFrames, "a film has 2 frames or more");
+    }
+    if (frame.frame < 0 || frame.frame >= frame.film.frames) {
+        throw WrongRecordedText(
+            kFrame, "not a frame of a film of " + std::to_string(frame.film.frames) + " frames");
+    }
+    return frame;
+}
+
 }  // namespace
 
 std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
@@ -118,6 +164,12 @@ std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
     if (recorded.rows) {
         texts.push_back(
             {std::string(kRows), SpaceSeparated({recorded.rows->first, recorded.rows->count})});
+    }
+    if (recorded.frame) {
+        texts.push_back({std::string(kFrame), FormatInteger(recorded.frame->frame)});
+        texts.push_back({std::string(kFrames), FormatInteger(recorded.frame->film.frames)});
+        texts.push_back({std::string(kFilmStart), ViewText(recorded.frame->film.start)});
+        texts.push_back({std::string(kFilmTarget), ViewText(recorded.frame->film.target)});
     }
     texts.push_back({std::string(kSoftware), recorded.software});
     return texts;
@@ -146,6 +198,7 @@ RecordedRequest RequestFromTexts(const std::vector<PictureText>& texts) {
         const std::array<int32_t, 2> rows = IntegersOf<2>(texts, kRows);
         recorded.rows = RowRange{rows[0], rows[1]};
     }
+    recorded.frame = FrameOf(texts);
     recorded.software = Require(texts, kSoftware);
     return recorded;
 }

@@ -140,6 +140,10 @@ RecordedRequest ExtremeRequest() {
     r.height = 3;
     recorded.rows = RowRange{1, 2};
     recorded.software = "fractal-render 9.9";
+    recorded.frame = FilmFrame{41,
+                               {{-0.0L, 1, std::numeric_limits<Extended>::denorm_min(), 1},
+                                {0.25L, 2.0L / 3.0L, 0.5L, 0.75L},
+                                100}};
     return recorded;
 }
 
@@ -172,6 +176,13 @@ TEST(RequestTexts, EveryValueReadsBackExactlyFromAPngFile) {
     EXPECT_EQ(got.rows->first, 1);
     EXPECT_EQ(got.rows->count, 2);
     EXPECT_EQ(got.software, "fractal-render 9.9");
+    ASSERT_TRUE(got.frame);
+    EXPECT_EQ(got.frame->frame, 41);
+    EXPECT_EQ(got.frame->film.frames, 100);
+    EXPECT_TRUE(SameBits(got.frame->film.start.Xmin, -0.0L)) << "minus zero in a film's view";
+    EXPECT_TRUE(SameBits(got.frame->film.start.Ymin, std::numeric_limits<Extended>::denorm_min()));
+    EXPECT_TRUE(SameBits(got.frame->film.target.Xmax, 2.0L / 3.0L)) << "every digit of a bound";
+    EXPECT_TRUE(SameBits(got.frame->film.target.Ymax, 0.75L));
 }
 
 TEST(RequestTexts, PpmBandsCarryTheSameTextsAsComments) {
@@ -200,6 +211,14 @@ TEST(RequestTexts, BadTextsAreNamedInTheFailure) {
         {"fractal-iterations", "many", "fractal-iterations: 'many' is not a valid integer value"},
         {"fractal-rows", "1", "fractal-rows: '1' is not 2 integers"},
         {"Software", "", "Software: the text is missing"},
+        // A frame's texts come all together or not at all.
+        {"fractal-frames", "", "fractal-frames: the text is missing"},
+        {"fractal-frames", "1", "fractal-frames: a film has 2 frames or more"},
+        {"fractal-frame", "100", "fractal-frame: not a frame of a film of 100 frames"},
+        {"fractal-frame", "-1", "fractal-frame: not a frame of a film of 100 frames"},
+        {"fractal-film-start", "0 1 0", "fractal-film-start: '0 1 0' is not four bounds"},
+        {"fractal-film-target", "0 1 0 x",
+         "fractal-film-target: 'x' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
         std::vector<PictureText> texts;
