@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "cli/film_options.h"
 #include "cli/help_text.h"
 #include "cli/option_reader.h"
 #include "cli/option_table.h"
 #include "engine/failure.h"
 #include "generated/fractal_version.h"
 #include "imagefile/picture_format.h"
+#include "videofile/video_file.h"
 
 namespace fractal {
 
@@ -124,6 +126,12 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     if (given.contains("--keep") && !given.contains("--out")) {
         return Refuse("--keep: give --out FILE, the file to keep");
     }
+    const bool film = FilmAsked(given);
+    if (film && !given.contains("--join")) {
+        if (const std::string problem = FilmOptionsProblem(given); !problem.empty()) {
+            return Refuse(problem);
+        }
+    }
     try {
         result.job = ConvertOptions(given);
     } catch (const Failure& failure) {
@@ -131,6 +139,15 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     }
     if (!result.job->joinPaths.empty()) {
         return result;
+    }
+    if (film) {
+        if (const std::string problem = FinishFilm(*result.job); !problem.empty()) {
+            return Refuse(problem);
+        }
+    } else if (result.job->outPath && VideoFormatOf(*result.job->outPath)) {
+        return Refuse(CannotWrite(*result.job->outPath,
+                                  "a video is made of a film (--zoom-to and --frames); a "
+                                  "picture's file name ends in .ppm, .png or .jpg"));
     }
     // A file that cannot hold the picture is refused before the render,
     // rather than left unreadable or failed after all the work.

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/film_job.h"
 #include "engine/render_sweep.h"
 #include "imagefile/picture_stream.h"
+#include "imagefile/request_texts.h"
 
 namespace fractal {
 
@@ -31,6 +33,11 @@ struct RenderJob {
     // --keep: an existing outPath that records exactly this job is kept
     // rather than rendered again.
     bool keep = false;
+    // --zoom-to and the other film options: a film of frames from the view.
+    std::optional<FilmJob> film;
+    // --from a frame of a film, at its own view: the picture is that frame
+    // again, and records so.
+    std::optional<FilmFrame> frame;
 };
 
 // Outcome of reading the command line: either a job, or text to print and

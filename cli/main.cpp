@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/film.h"
 #include "cli/interrupt.h"
 #include "cli/join_job.h"
 #include "cli/output.h"
@@ -47,6 +48,9 @@ int Main(const std::vector<std::string>& args) {
         return parsed.exitCode;
     }
     const RenderJob& job = *parsed.job;
+    if (job.film) {
+        return fractal::RunFilm(job);
+    }
     if (job.split) {
         return fractal::RunSplit(job);
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/option_table.h"
 
+#include "cli/film_options.h"
+#include "videofile/video_file.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -51,6 +54,12 @@ void ConvertOut(const std::vector<std::string>& texts, JobDraft& draft) {
         throw Refused("an empty text is not a file name");
     }
     const std::optional<PictureFormat> format = FormatOfName(path);
+    // A video is a film's; whether there is a film is known once every
+    // option is converted.
+    if (!format && VideoFormatOf(path)) {
+        draft.job.outPath = path;
+        return;
+    }
     if (!format) {
         throw Refused("cannot write '" + path + "': the file name must end in " +
                       FormatEndingsInWords());
@@ -71,6 +80,7 @@ void ConvertFrom(const std::vector<std::string>& texts, JobDraft& draft) {
     draft.job.request = recorded.request;
     draft.job.bounds = recorded.bounds;
     draft.job.rows = recorded.rows;
+    draft.job.frame = recorded.frame;
     draft.recorded = true;
 }
 
@@ -114,8 +124,10 @@ void ConvertConstant(const std::vector<std::string>& texts, JobDraft& draft) {
     draft.job.request.C_imag = Bound(texts[1]);
 }
 
+// Another view than a frame's is no longer that frame of its film.
 void ConvertView(const std::vector<std::string>& texts, JobDraft& draft) {
     draft.job.bounds = {Bound(texts[0]), Bound(texts[1]), Bound(texts[2]), Bound(texts[3])};
+    draft.job.frame.reset();
 }
 
 void ConvertRows(const std::vector<std::string>& texts, JobDraft& draft) {
@@ -190,7 +202,7 @@ constexpr std::array kOptions{
               .placeholder = "FILE",
               .noun = "file name",
               .group = OptionGroup::Output,
-              .help = "write the picture to FILE: .ppm, .png or .jpg",
+              .help = "write the picture to FILE: .ppm, .png or .jpg (a film: below)",
               .convert = ConvertOut},
     OptionRow{.name = "--from",
               .placeholder = "PICTURE",
@@ -267,6 +279,38 @@ constexpr std::array kOptions{
               .help = "print FIRST COUNT of N bands, then stop",
               .request = true,
               .convert = ConvertSplit},
+    OptionRow{.name = "--zoom-to",
+              .placeholder = "XMIN XMAX YMIN YMAX",
+              .values = 4,
+              .group = OptionGroup::BandsAndFilms,
+              .help = "make a zoom film from the view to this one",
+              .request = true,
+              .convert = ConvertZoomTo},
+    OptionRow{.name = "--frames",
+              .placeholder = "N",
+              .group = OptionGroup::BandsAndFilms,
+              .help = "the film's frames, 2 or more",
+              .request = true,
+              .convert = ConvertFrames},
+    OptionRow{.name = "--print-views",
+              .values = 0,
+              .group = OptionGroup::BandsAndFilms,
+              .help = "print K XMIN XMAX YMIN YMAX of each frame, then stop",
+              .request = true,
+              .convert = ConvertPrintViews},
+    OptionRow{.name = "--frame",
+              .placeholder = "K XMIN XMAX YMIN YMAX",
+              .values = 5,
+              .group = OptionGroup::BandsAndFilms,
+              .help = "render only frame K, at its line of --print-views",
+              .request = true,
+              .convert = ConvertFrame},
+    OptionRow{.name = "--fps",
+              .placeholder = "N",
+              .group = OptionGroup::BandsAndFilms,
+              .help = "frames a second of a film's video",
+              .shownDefault = StartFps,
+              .convert = ConvertFps},
     OptionRow{.name = "--join",
               .placeholder = "BAND...",
               .values = kOneOrMore,

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 namespace fractal {
 
@@ -57,27 +58,40 @@ void WriteAll(const std::string& text) {
     }
 }
 
+// "  1:10, about 7:02 left", or "--:--" for a time left not yet known.
+std::string TimesText(milliseconds elapsed, std::optional<milliseconds> left) {
+    return "  " + Clock(elapsed) + ", about " + (left ? Clock(*left) : std::string("--:--")) +
+           " left";
+}
+
+std::string PercentText(double share) {
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100));
+    return percent;
+}
+
 }  // namespace
+
+std::string FilmProgressText(int32_t finished, int32_t frames, double share,
+                             std::optional<milliseconds> left, milliseconds elapsed, int width) {
+    std::string text = "frame " + std::to_string(finished) + "/" + std::to_string(frames) + "  " +
+                       std::to_string(static_cast<int>(std::clamp(share, 0.0, 1.0) * 100)) + "%" +
+                       TimesText(elapsed, left);
+    text.resize(std::min(text.size(), static_cast<size_t>(std::max(width - 1, 0))));
+    return text;
+}
 
 std::string ProgressText(int64_t done, int64_t total, milliseconds elapsed, int width) {
     const double share =
         total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0)
                   : 0.0;
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100));
-    std::string tail = percent;
-    tail += "  ";
-    tail += Clock(elapsed);
-    tail += ", about ";
+    std::optional<milliseconds> left;
     if (done > 0 && total > 0) {
-        const auto rest =
-            static_cast<int64_t>(static_cast<double>(elapsed.count()) *
-                                 static_cast<double>(total - done) / static_cast<double>(done));
-        tail += Clock(milliseconds(rest));
-    } else {
-        tail += "--:--";
+        left = milliseconds(static_cast<int64_t>(static_cast<double>(elapsed.count()) *
+                                                 static_cast<double>(total - done) /
+                                                 static_cast<double>(done)));
     }
-    tail += " left";
+    const std::string tail = PercentText(share) + TimesText(elapsed, left);
     // One character short of the width, so the line never wraps; a narrow
     // terminal gets a shorter bar, or none.
     const auto room = static_cast<size_t>(std::max(width - 1, 0));
@@ -101,8 +115,15 @@ bool ProgressLine::StandardErrorIsTerminal() {
 }
 
 ProgressLine::ProgressLine(const SweepWatcher& watcher, int64_t totalColumns, bool shown)
-    : watcher_(watcher), total_(totalColumns) {
-    if (!shown || totalColumns <= 0) {
+    : ProgressLine(
+          [&watcher, totalColumns](milliseconds elapsed, int width) {
+              return ProgressText(watcher.columnsDone.load(std::memory_order_relaxed), totalColumns,
+                                  elapsed, width);
+          },
+          shown && totalColumns > 0) {}
+
+ProgressLine::ProgressLine(ProgressTextOf text, bool shown) : text_(std::move(text)) {
+    if (!shown) {
         return;
     }
     try {
@@ -151,8 +172,7 @@ void ProgressLine::Run() {
     do {
         const auto elapsed =
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start_);
-        Draw(ProgressText(watcher_.columnsDone.load(std::memory_order_relaxed), total_, elapsed,
-                          TerminalWidth()));
+        Draw(text_(elapsed, TerminalWidth()));
     } while (!wake_.wait_for(lock, kRedraw, [this] { return ending_; }));
 }
 

@@ -79,9 +79,7 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
     const RowRange rows = job.rows.value_or(RowRange{0, std::max(request.height, 0)});
     std::optional<PictureFile> file;
     if (job.outPath) {
-        const RecordedRequest recorded{job.request, job.bounds, job.rows, NameAndVersion()};
-        file.emplace(*job.outPath, job.outFormat, request.width, rows.count,
-                     TextsToRecord(recorded, job.outFormat));
+        file.emplace(*job.outPath, job.outFormat, request.width, rows.count, RecordedTexts(job));
     }
     for (int32_t first = rows.first; first < rows.first + rows.count; first += bandRows) {
         const RowRange band{first, std::min(bandRows, rows.first + rows.count - first)};
@@ -107,10 +105,15 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
     }
 }
 
+std::vector<PictureText> RecordedTexts(const RenderJob& job) {
+    RecordedRequest recorded{job.request, job.bounds, job.rows, NameAndVersion()};
+    recorded.frame = job.frame;
+    return TextsToRecord(recorded, job.outFormat);
+}
+
 bool OutRecordsTheJob(const RenderJob& job) {
     const RowRange rows = job.rows.value_or(RowRange{0, job.request.height});
-    const RecordedRequest recorded{job.request, job.bounds, job.rows, NameAndVersion()};
-    const std::vector<PictureText> texts = TextsToRecord(recorded, job.outFormat);
+    const std::vector<PictureText> texts = RecordedTexts(job);
     if (!job.outPath || texts.empty()) {
         return false;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "engine/sweep_watcher.h"
@@ -33,5 +34,9 @@ void RenderInBands(const RenderJob& job, int32_t bandRows, SweepWatcher* watcher
 // ones this render records, this program's version included. A file that
 // records nothing (JPEG, a whole PPM), a damaged or foreign one never does.
 bool OutRecordsTheJob(const RenderJob& job);
+
+// The texts the job's file records: its request, a band's rows and a
+// frame's film; none for JPEG.
+std::vector<PictureText> RecordedTexts(const RenderJob& job);
 
 }  // namespace fractal

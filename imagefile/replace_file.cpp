@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -187,6 +188,27 @@ void TakeIdentity(int fd, const struct stat& old) {
     (void)fchmod(fd, mode);
 }
 
+// Writes all of `bytes` at `offset`, leaving the file position alone;
+// returns 0 or the errno that stopped it.
+int WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + written, bytes.size() - written,
+                                 static_cast<off_t>(offset + written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return ENOSPC;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 // Writes all of `bytes`; returns 0 or the errno that stopped it.
 int WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t written = 0;
@@ -300,6 +322,22 @@ void FileReplacement::Write(std::span<const uint8_t> bytes) {
         held_.insert(held_.end(), bytes.begin(), bytes.end());
     } else {
         WriteToFile(bytes);
+    }
+    written_ += bytes.size();
+}
+
+void FileReplacement::Rewrite(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (fd_ < 0 || offset > written_ || bytes.size() > written_ - offset) {
+        Fail(FailureKind::FileWrite, {});
+    }
+    if (mode_ == Mode::InPlace) {
+        std::copy(bytes.begin(), bytes.end(), held_.begin() + static_cast<ptrdiff_t>(offset));
+        return;
+    }
+    // The temporary was made for this content, so it starts at offset 0.
+    const int error = WriteAllAt(fd_, offset, bytes);
+    if (error != 0) {
+        Fail(FailureKind::FileWrite, SystemReason(error));
     }
 }
 

@@ -58,6 +58,12 @@ class FileReplacement {
 
     // Appends `bytes` to the new content.
     void Write(std::span<const uint8_t> bytes);
+    // Writes `bytes` over part of what was written already, from `offset`,
+    // for formats whose header is completed at the end (a video's sizes and
+    // index). The part must lie within what was written.
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes);
+    // How many bytes the new content holds so far.
+    uint64_t size() const noexcept { return written_; }
     // Appends `last`, then makes everything written the whole content of the
     // target. Afterwards nothing more can be written. `beforeReplacing`, when
     // given, runs once the new content is complete and on disk, as the last
@@ -92,6 +98,7 @@ class FileReplacement {
     int fd_ = -1;                // open until committed or abandoned
     std::string temporary_;      // a named temporary, removed unless committed
     std::vector<uint8_t> held_;  // in place: the bytes written so far
+    uint64_t written_ = 0;       // bytes of the new content so far
 };
 
 // Writes `bytes` as the whole new content of `path` through a FileReplacement,

@@ -18,12 +18,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/frame_pattern.h"
 #include "cli/progress_line.h"
+#include "engine/failure.h"
+#include "imagefile/picture_reader.h"
+#include "imagefile/request_texts.h"
 
 namespace fractal {
 namespace {
@@ -167,6 +172,31 @@ TEST(ProgressText, BarShareTimeAndEstimate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed, c.width), c.text) << c.why;
+    }
+}
+
+TEST(ProgressText, FilmsCountFrames) {
+    using std::chrono::milliseconds;
+    const struct {
+        int32_t finished;
+        double share;
+        std::optional<milliseconds> left;
+        int width;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {42, 0.14, milliseconds(422000), 80, "frame 42/300  14%  1:10, about 7:02 left",
+         "the film's share and the time left"},
+        {0, 0.0, std::nullopt, 80, "frame 0/300  0%  1:10, about --:-- left",
+         "no frame rendered yet: no estimate"},
+        {300, 1.2, milliseconds(0), 80, "frame 300/300  100%  1:10, about 0:00 left",
+         "the share never beyond the whole"},
+        {42, 0.14, milliseconds(422000), 20, "frame 42/300  14%  ", "cut in a narrow terminal"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FilmProgressText(c.finished, 300, c.share, c.left, milliseconds(70000), c.width),
+                  c.text)
+            << c.why;
     }
 }
 
@@ -332,6 +362,52 @@ TEST_F(LongRender, OnlyATerminalHearsThatNothingWasWritten) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << c.why;
         EXPECT_EQ(err, c.err) << c.why;
         EXPECT_NE(out, "") << c.why;
+    }
+}
+
+// A film from a view where every point escapes at once to the default
+// view at the largest cap: its first frames take no time, its last ones
+// hold points of the set, which never end.
+const std::vector<std::string> kFilmThatStalls = {
+    "--view", "10",       "11", "10",     "11", "--zoom-to",    "-2.3",       "0.7",       "-1.5",
+    "1.5",    "--frames", "20", "--size", "20", "--iterations", "2147483647", "--threads", "2"};
+
+TEST_F(LongRender, CtrlCInAFilmLeavesItsFinishedFramesWhole) {
+    std::vector<std::string> args = kFilmThatStalls;
+    args.emplace_back("--out");
+    args.push_back((dir_ / "f-%02d.png").string());
+    Child child = Start(args, true);
+    const auto counted = [](const std::string& err) {
+        return err.find("frame ") != std::string::npos && err.find("/20 ") != std::string::npos;
+    };
+    const std::string drawn = ReadUntil(child.err, counted, std::chrono::seconds(20));
+    ASSERT_TRUE(counted(drawn)) << drawn;
+    kill(child.pid, SIGINT);
+    const auto asked = Clock::now();
+    const std::string err = drawn + ReadToEnd(child.err);
+    const int status = Reap(child);
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(EndsWiped(err)) << err;
+    // Frames 0 to some k, each complete and recording its number; nothing else.
+    const std::set<std::string> names = Names();
+    EXPECT_GE(names.size(), 1U);
+    EXPECT_LT(names.size(), 20U);
+    const FramePattern pattern = ReadFramePattern("f-%02d.png");
+    for (int32_t k = 0; k < static_cast<int32_t>(names.size()); ++k) {
+        const std::string name = FramePath(pattern, k);
+        ASSERT_EQ(names.count(name), 1U) << name;
+        try {
+            const auto reader = OpenPicture((dir_ / name).string());
+            const RecordedRequest recorded = RequestFromTexts(reader->texts());
+            ASSERT_TRUE(recorded.frame);
+            EXPECT_EQ(recorded.frame->frame, k);
+            reader->ReadRows(reader->height());
+            reader->Finish();
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << name << ": " << failure.what();
+        }
     }
 }
 

@@ -157,6 +157,41 @@ TEST_P(FileReplacementTest, PiecesBecomeTheWholeContentOnlyAtCommit) {
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"poster.ppm"});
 }
 
+// A container that learns its sizes only at the end goes back over its
+// header; the rest of the content stays as written.
+TEST_P(FileReplacementTest, RewritingCompletesWhatWasWrittenBefore) {
+    const fs::path path = dir_ / "film.mkv";
+    WriteText(path, "previous film");
+    FileReplacement replacement(path.string(), GetParam());
+    replacement.Write(Bytes("size ????; "));
+    replacement.Write(Bytes("frames"));
+    EXPECT_EQ(replacement.size(), 17U);
+    replacement.Rewrite(5, Bytes("0017"));
+    replacement.Rewrite(0, Bytes("S"));
+    replacement.Rewrite(17, {});
+    EXPECT_EQ(replacement.size(), 17U) << "rewriting adds nothing";
+    EXPECT_EQ(ReadText(path), "previous film");
+    replacement.Commit(Bytes("."));
+    EXPECT_EQ(ReadText(path), "Size 0017; frames.");
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"film.mkv"});
+}
+
+TEST_P(FileReplacementTest, RewritingBeyondWhatWasWrittenFails) {
+    const fs::path path = dir_ / "film.mkv";
+    WriteText(path, "previous film");
+    for (const uint64_t offset : {uint64_t{3}, uint64_t{5}, ~uint64_t{0}}) {
+        FileReplacement replacement(path.string(), GetParam());
+        replacement.Write(Bytes("abcd"));
+        FailureKind kind{};
+        EXPECT_EQ(FailureOf([&] { replacement.Rewrite(offset, Bytes("xy")); }, &kind),
+                  "Cannot write file " + path.string())
+            << offset;
+        EXPECT_EQ(kind, FailureKind::FileWrite);
+        EXPECT_EQ(ReadText(path), "previous film");
+        EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"film.mkv"}) << "abandoned";
+    }
+}
+
 TEST_P(FileReplacementTest, CommitWithoutBytesLeavesAnEmptyFile) {
     for (const bool existing : {true, false}) {
         const fs::path path = dir_ / (existing ? "old.ppm" : "new.ppm");
@@ -485,6 +520,17 @@ TEST_P(InPlaceTest, AWritableFileIsWrittenInPlaceOnlyAtCommit) {
     EXPECT_EQ(StatOf(path).st_ino, inode);
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
+}
+
+TEST_P(InPlaceTest, RewritingInPlaceChangesTheBytesHeld) {
+    const fs::path path = closed_ / "fractal.jpg";
+    FileReplacement replacement(path.string(), GetParam());
+    ASSERT_TRUE(replacement.WritesInPlace());
+    replacement.Write(Bytes("new ????"));
+    replacement.Rewrite(4, Bytes("film"));
+    EXPECT_EQ(ReadText(path), "previous picture");
+    replacement.Commit();
+    EXPECT_EQ(ReadText(path), "new film");
 }
 
 TEST_P(InPlaceTest, AnAbandonedReplacementTouchesNothing) {

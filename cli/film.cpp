@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/film.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/bands.h"
+#include "cli/output.h"
+#include "cli/render_job.h"
+#include "cli/interrupt.h"
+#include "cli/progress_line.h"
+#include "engine/bound_text.h"
+#include "engine/failure.h"
+#include "engine/film_plan.h"
+#include "imagefile/grid_picture.h"
+#include "imagefile/picture_stream.h"
+#include "imagefile/request_texts.h"
+
+namespace fractal {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// One rendered frame on its way to its file.
+struct Frame {
+    int32_t number = 0;
+    ViewBounds view{};
+    RgbPicture picture;
+};
+
+// Where the frames of a film go, one after another from one thread.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    virtual void Take(const Frame& frame) = 0;
+    // After the last frame; a sink destroyed without it leaves nothing half
+    // written.
+    virtual void Commit() {}
+};
+
+// No --out: the frames are rendered and timed only.
+class NoFiles final : public FrameSink {
+  public:
+    void Take(const Frame& /*frame*/) override {}
+};
+
+// Frame `number` of the film as a still of its own: its view, its file,
+// and the film it records.
+RenderJob FrameJob(const RenderJob& job, const FilmEnds& ends, int32_t number,
+                   const ViewBounds& view) {
+    RenderJob frame = job;
+    frame.film.reset();
+    frame.bounds = view;
+    frame.frame = FilmFrame{number, ends};
+    if (job.film->pattern) {
+        frame.outPath = FramePath(*job.film->pattern, number);
+    } else {
+        frame.outPath.reset();
+    }
+    return frame;
+}
+
+// One picture file a frame, each put in place whole when it is written.
+class PictureSequence final : public FrameSink {
+  public:
+    PictureSequence(const RenderJob& job, const FilmEnds& ends) : job_(job), ends_(ends) {}
+
+    void Take(const Frame& frame) override {
+        const RenderJob still = FrameJob(job_, ends_, frame.number, frame.view);
+        PictureFile file(*still.outPath, still.outFormat, still.request.width,
+                         std::max(still.request.height, 0), RecordedTexts(still));
+        file.WriteRows(frame.picture);
+        file.Commit();
+    }
+
+  private:
+    const RenderJob& job_;
+    const FilmEnds ends_;
+};
+
+// The frames of a video, encoded one after another.
+class VideoSink final : public FrameSink {
+  public:
+    explicit VideoSink(const RenderJob& job)
+        : video_(*job.outPath, *job.film->video, job.request.width, job.request.height,
+                 job.film->fps) {}
+
+    void Take(const Frame& frame) override { video_.WriteFrame(frame.picture); }
+    void Commit() override { video_.Commit(); }
+
+  private:
+    VideoFile video_;
+};
+
+std::unique_ptr<FrameSink> SinkFor(const RenderJob& job, const FilmEnds& ends) {
+    if (job.film->pattern) {
+        return std::make_unique<PictureSequence>(job, ends);
+    }
+    if (job.film->video) {
+        return std::make_unique<VideoSink>(job);
+    }
+    return std::make_unique<NoFiles>();
+}
+
+// Hands frames to a sink on a thread of its own, one at a time, so that a
+// frame is written while the next one renders. Put() waits while the
+// previous frame is still waiting to be written. A failure of the sink is
+// raised by the next Put() or by Finish(). Destroyed early (a stop, a
+// failure), it still writes the frame it holds: every rendered frame ends
+// in its file.
+class FrameWriter {
+  public:
+    explicit FrameWriter(FrameSink& sink) : sink_(sink) {
+        try {
+            thread_ = std::thread(&FrameWriter::Run, this);
+        } catch (const std::system_error&) {
+            // No thread: each frame is written as it is put.
+        }
+    }
+
+    ~FrameWriter() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    void Put(Frame frame) {
+        if (!thread_.joinable()) {
+            sink_.Take(frame);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_ || failure_; });
+        RaiseFailure();
+        waiting_ = std::move(frame);
+        changed_.notify_all();
+    }
+
+    // Waits until every frame put is written.
+    void Finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return (!waiting_ && !writing_) || failure_; });
+        RaiseFailure();
+    }
+
+  private:
+    void RaiseFailure() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return waiting_ || ending_; });
+            if (!waiting_) {
+                return;
+            }
+            const Frame frame = std::move(*waiting_);
+            waiting_.reset();
+            writing_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                sink_.Take(frame);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            writing_ = false;
+            failure_ = failure;
+            changed_.notify_all();
+            if (failure_) {
+                return;
+            }
+        }
+    }
+
+    FrameSink& sink_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Frame> waiting_;
+    bool writing_ = false;
+    bool ending_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The frame at `view`, rendered a band at a time as every picture is, so
+// that its columns count in the watcher as they do for a still.
+RgbPicture RenderFrame(const RenderJob& job, const ViewBounds& view, SweepWatcher* watcher) {
+    RenderRequest request = job.request;
+    request.view = MappingOf(view);
+    const int32_t height = std::max(request.height, 0);
+    const int32_t bandRows = BandRowsFor(request.width);
+    RgbPicture picture;
+    picture.width = std::max(request.width, 0);
+    for (int32_t first = 0; first < height; first += bandRows) {
+        const RowRange band{first, std::min(bandRows, height - first)};
+        const RgbPicture rows = RgbPictureFromGrid(RenderRows(request, band, job.threads, watcher));
+        picture.samples.insert(picture.samples.end(), rows.samples.begin(), rows.samples.end());
+        picture.height += rows.height;
+    }
+    StopIfAsked(watcher);
+    return picture;
+}
+
+// Columns one frame's sweeps run through.
+int64_t ColumnsOfFrame(const RenderRequest& request) {
+    if (request.width <= 0 || request.height <= 0) {
+        return 0;
+    }
+    const int32_t bandRows = BandRowsFor(request.width);
+    return int64_t{request.width} * ((int64_t{request.height} + bandRows - 1) / bandRows);
+}
+
+// How far a film has come, for its progress line.
+struct FilmCount {
+    std::atomic<int32_t> finished{0};  // rendered or kept
+    std::atomic<int32_t> kept{0};
+    std::atomic<int32_t> rendered{0};
+};
+
+ProgressTextOf FilmProgress(const SweepWatcher& watcher, const FilmCount& count, int32_t frames,
+                            int64_t columnsOfFrame) {
+    return [&watcher, &count, frames, columnsOfFrame](milliseconds elapsed, int width) {
+        // The frame being rendered counts its share of columns.
+        const double columns = watcher.columnsDone.load(std::memory_order_relaxed);
+        const double part =
+            columnsOfFrame > 0 ? columns / static_cast<double>(columnsOfFrame) : 0.0;
+        const double rendered = count.rendered.load(std::memory_order_relaxed) + part;
+        const double kept = count.kept.load(std::memory_order_relaxed);
+        const double share = (kept + rendered) / frames;
+        std::optional<milliseconds> left;
+        if (rendered > 0) {
+            left = milliseconds(static_cast<int64_t>(static_cast<double>(elapsed.count()) *
+                                                     (frames - kept - rendered) / rendered));
+        }
+        return FilmProgressText(count.finished.load(std::memory_order_relaxed), frames, share, left,
+                                elapsed, width);
+    };
+}
+
+std::string ViewLines(const FilmEnds& ends) {
+    std::string lines;
+    for (int32_t k = 0; k < ends.frames; ++k) {
+        const ViewBounds view = FilmFrameView(ends, k);
+        lines += std::to_string(k) + " " + ExactBoundText(view.Xmin) + " " +
+                 ExactBoundText(view.Xmax) + " " + ExactBoundText(view.Ymin) + " " +
+                 ExactBoundText(view.Ymax) + "\n";
+    }
+    return lines;
+}
+
+// Renders the frames the job asks for into `writer`, keeping those whose
+// files are already done.
+class FilmRender {
+  public:
+    FilmRender(const RenderJob& job, const FilmEnds& ends, FrameWriter& writer,
+               SweepWatcher& watcher, FilmCount& count)
+        : job_(job), ends_(ends), writer_(writer), watcher_(watcher), count_(count) {}
+
+    void Make(int32_t number, const ViewBounds& view) {
+        // A frame an earlier run finished is kept, by the rule of --keep.
+        if (job_.film->pattern && OutRecordsTheJob(FrameJob(job_, ends_, number, view))) {
+            count_.kept.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            // Each frame counts its own columns, so that no count of a
+            // long film's columns can overflow.
+            watcher_.columnsDone.store(0, std::memory_order_relaxed);
+            RgbPicture picture = RenderFrame(job_, view, &watcher_);
+            count_.rendered.fetch_add(1, std::memory_order_relaxed);
+            writer_.Put({number, view, std::move(picture)});
+        }
+        count_.finished.fetch_add(1, std::memory_order_relaxed);
+    }
+
+  private:
+    const RenderJob& job_;
+    const FilmEnds& ends_;
+    FrameWriter& writer_;
+    SweepWatcher& watcher_;
+    FilmCount& count_;
+};
+
+std::string Milliseconds(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::to_string(std::chrono::duration_cast<milliseconds>(elapsed).count()) + " ms";
+}
+
+// The frames, and the result line.
+std::string RenderFilm(const RenderJob& job) {
+    const FilmJob& film = *job.film;
+    const FilmEnds ends{job.bounds, film.target, film.frames};
+    const auto start = std::chrono::steady_clock::now();
+    SweepWatcher watcher;
+    FilmCount count;
+    const InterruptStopsSweep interrupt(watcher);
+    const std::unique_ptr<FrameSink> sink = SinkFor(job, ends);
+    {
+        const bool shown = !job.quiet && ProgressLine::StandardErrorIsTerminal();
+        const int64_t columns = ColumnsOfFrame(job.request);
+        const ProgressLine progress =
+            film.onlyFrame ? ProgressLine(watcher, columns, shown)
+                           : ProgressLine(FilmProgress(watcher, count, film.frames, columns),
+                                          shown && columns > 0);
+        FrameWriter writer(*sink);
+        FilmRender render(job, ends, writer, watcher, count);
+        if (film.onlyFrame) {
+            render.Make(*film.onlyFrame, film.onlyView);
+        } else {
+            for (int32_t k = 0; k < film.frames; ++k) {
+                render.Make(k, FilmFrameView(ends, k));
+            }
+        }
+        writer.Finish();
+    }
+    StopIfAsked(&watcher);
+    sink->Commit();
+    const std::string picture = std::to_string(job.request.width) + "x" +
+                                std::to_string(job.request.height) + " " +
+                                std::string(KindName(job.request.kind)) + " ";
+    const int32_t kept = count.kept.load();
+    if (film.onlyFrame) {
+        return picture + "frame " + std::to_string(*film.onlyFrame) + " " +
+               (kept > 0 ? std::string("kept") : Milliseconds(start)) + "\n";
+    }
+    return picture + std::to_string(film.frames) + " frames " + Milliseconds(start) +
+           (kept > 0 ? ", " + std::to_string(kept) + " kept" : std::string()) + "\n";
+}
+
+}  // namespace
+
+int RunFilm(const RenderJob& job) {
+    const FilmJob& film = *job.film;
+    const std::string answer = film.printViews
+                                   ? ViewLines({job.bounds, film.target, film.frames})
+                                   : RenderFilm(job);
+    return PrintAnswer(answer) ? 0 : StandardOutputFailed();
+}
+
+}  // namespace fractal
