@@ -565,9 +565,26 @@ TEST_F(FractalRender, AStoppedJoinWritesNothing) {
     EXPECT_EQ(NamesIn(dir_), before);
 }
 
+// The smallest address-space cap, to 1 MiB, under which `args` run: what
+// the program and the shared libraries it loads take before any work.
+int64_t SmallestCapKiB(const std::string& args) {
+    int64_t fits = int64_t{4} << 20;  // KiB, as ulimit -v counts
+    int64_t fails = 0;
+    while (fits - fails > 1024) {
+        const int64_t cap = (fits + fails) / 2;
+        const bool ran = test_support::RunCommand("ulimit -v " + std::to_string(cap) + "; " +
+                                                  std::string(FRACTAL_RENDER_PATH) + " " + args +
+                                                  " >/dev/null 2>&1")
+                             .status == 0;
+        (ran ? fits : fails) = cap;
+    }
+    return fits;
+}
+
 // A join holds as many rows at once as the render of its bands' width:
 // here 16 rows of 262144 pixels (12 MB), not 64 (50 MB), so it fits in an
-// address space that the larger band would not.
+// address space that the larger band would not. The cap is 41 MB above
+// what the program needs to start, which the libraries it links set.
 TEST_F(FractalRender, AJoinHoldsNoMoreRowsThanTheRenderOfItsWidth) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
@@ -579,8 +596,9 @@ TEST_F(FractalRender, AJoinHoldsNoMoreRowsThanTheRenderOfItsWidth) {
         RunRender("--width 262144 --height 64 --rows 0 64 --iterations 1 --out " + band.string())
             .status,
         0);
+    const int64_t cap = SmallestCapKiB("--size 1 --iterations 1 --threads 1") + 41000;
     const ProcessResult run = test_support::RunCommand(
-        "ulimit -v 48000; " + std::string(FRACTAL_RENDER_PATH) + " --join " +
+        "ulimit -v " + std::to_string(cap) + "; " + std::string(FRACTAL_RENDER_PATH) + " --join " +
         test_support::Quoted(band) + " --out " + test_support::Quoted(joined) + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
     const auto fromBand = OpenPicture(band.string());
