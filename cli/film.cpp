@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "cli/bands.h"
-#include "cli/output.h"
-#include "cli/render_job.h"
 #include "cli/interrupt.h"
+#include "cli/output.h"
 #include "cli/progress_line.h"
+#include "cli/render_job.h"
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/film_plan.h"
@@ -354,9 +354,8 @@ std::string RenderFilm(const RenderJob& job) {
 
 int RunFilm(const RenderJob& job) {
     const FilmJob& film = *job.film;
-    const std::string answer = film.printViews
-                                   ? ViewLines({job.bounds, film.target, film.frames})
-                                   : RenderFilm(job);
+    const std::string answer =
+        film.printViews ? ViewLines({job.bounds, film.target, film.frames}) : RenderFilm(job);
     return PrintAnswer(answer) ? 0 : StandardOutputFailed();
 }
 
