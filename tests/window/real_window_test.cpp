@@ -467,6 +467,53 @@ TEST_F(RealWindowBoxes, RightButtonSelectionCompletesByAReleaseOverThePicture) {
         << "selected view " << bounds.join(' ').toStdString();
 }
 
+// A long render shows the whole view early: the slow pixel is row 0 of
+// column 5 (just outside the set's cusp, some 10^8 passes), which the sweep
+// takes in its last pass; every other column is done within moments. While
+// the title says 99 %, the screen shows the final picture with column 5 a
+// copy of column 4.
+TEST_F(RealWindowBoxes, ALongRenderShowsTheWholeViewEarly) {
+    constexpr QPoint kXmaxField{108, 167};     // Panel3 (0, 33) + Edit2 (48, 124)
+    constexpr QPoint kYmaxField{108, 199};     // Panel3 (0, 33) + Edit3 (48, 156)
+    constexpr QPoint kYminField{108, 235};     // Panel3 (0, 33) + Edit4 (48, 192)
+    constexpr QPoint kIterationList{560, 20};  // Panel2 + ComboBox1 (520, 10, 89 wide)
+    const QStringList view{"0.200000000000001", "3.200000000000001", "0", "0.0003"};
+    const QImage final =
+        Expected(QStringList{"--view"} + view + QStringList{"--iterations", "2147483647"});
+    QImage coarse = final;
+    for (int row = 0; row < kVisible; ++row) {
+        coarse.setPixel(5, row, final.pixel(4, row));
+    }
+    TypeInto(kXminField, view[0]);
+    TypeInto(kXmaxField, view[1]);
+    TypeInto(kYminField, view[2]);
+    TypeInto(kYmaxField, view[3]);
+    ClickAt(kIterationList);
+    Xdotool({"key", "ctrl+a", "type", "2147483647"});
+    ClickAt(kMandelbrotButton);
+    bool sawCoarse = false;
+    bool started = false;  // the caption changes once progress shows
+    QString title;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!sawCoarse && std::chrono::steady_clock::now() < deadline) {
+        session_->Run("xdotool", {"getwindowname", windowId_}, &title);
+        title = title.trimmed();
+        if (title == QStringLiteral("Фрактал")) {
+            if (started) {
+                break;  // the render has ended
+            }
+            QThread::msleep(20);
+            continue;
+        }
+        started = true;
+        if (title == QStringLiteral("99 % — Фрактал")) {
+            sawCoarse = DifferingPixels(PictureOnScreen(session_->Screenshot()), coarse) == 0;
+        }
+    }
+    EXPECT_TRUE(sawCoarse) << "last title " << title.toStdString();
+    EXPECT_EQ(WaitForPicture(final), 0);
+}
+
 // Another X client destroying the window, or cutting the viewer's
 // connection, ends the program as a close does; a render under way stops
 // rather than going on with nothing left on screen to cancel it.
