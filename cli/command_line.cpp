@@ -51,14 +51,22 @@ std::string SplitProblem(const RenderJob& job) {
 }
 
 // What is wrong with the job's --rows or --split, or nothing. The sums are
-// taken in 64 bits: a height or a count may be any 32-bit integer.
-std::string RowsProblem(const RenderJob& job) {
+// taken in 64 bits: a height or a count may be any 32-bit integer. Rows
+// that `from`, the picture of --from, records are named as its own.
+std::string RowsProblem(const RenderJob& job, const std::string* from) {
     const int64_t height = job.request.height;
     if (job.rows) {
         const RowRange rows = *job.rows;
-        if (rows.count < 1 || rows.first < 0 || rows.first > height - rows.count) {
+        const std::string within = "within the picture's 0 to " + std::to_string(height - 1);
+        const bool outside = rows.count < 1 || rows.first < 0 || rows.first > height - rows.count;
+        if (outside && from != nullptr) {
+            return "--from: " + *from + " is a band of rows " + std::to_string(rows.first) +
+                   " to " + std::to_string(int64_t{rows.first} + rows.count - 1) +
+                   ", which are not " + within;
+        }
+        if (outside) {
             return "--rows: " + std::to_string(rows.first) + " " + std::to_string(rows.count) +
-                   " is not a band of rows within the picture's 0 to " + std::to_string(height - 1);
+                   " is not a band of rows " + within;
         }
         if (job.outPath && job.outFormat == PictureFormat::Jpeg) {
             return "--rows: a band is written as .png or .ppm, so that it can be joined without "
@@ -157,7 +165,10 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
         job.outPath && !why.empty()) {
         return Refuse(CannotWrite(*job.outPath, why));
     }
-    if (const std::string problem = RowsProblem(*result.job); !problem.empty()) {
+    const bool rowsRecorded = given.contains("--from") && !given.contains("--rows");
+    if (const std::string problem =
+            RowsProblem(*result.job, rowsRecorded ? &given.at("--from").back() : nullptr);
+        !problem.empty()) {
         return Refuse(problem);
     }
     return result;

@@ -35,7 +35,9 @@ BandFile BandIn(const std::string& path) {
         band.reader = OpenPicture(path);
         band.recorded = RequestFromTexts(band.reader->texts());
     } catch (const Failure& failure) {
-        throw Refused(path + ": " + failure.what());
+        // Only the file's own faults make it unfit (FileRead); the system's
+        // (no file handle, no memory) fail the join as they would a render.
+        throw Failure(failure.kind(), "--join: " + path + ": " + failure.what());
     }
     const PictureReader& reader = *band.reader;
     const RenderRequest& r = band.recorded.request;
@@ -61,14 +63,30 @@ std::string RowsText(int32_t first, int32_t last) {
                          : "rows " + std::to_string(first) + " to " + std::to_string(last);
 }
 
+// The first text that differs between two requests' texts, in words: "its
+// fractal-iterations is '21', not '20'"; "" when they are the same.
+std::string Difference(const std::vector<PictureText>& texts,
+                       const std::vector<PictureText>& others) {
+    for (size_t i = 0; i < std::min(texts.size(), others.size()); ++i) {
+        if (texts[i] != others[i]) {
+            return "its " + texts[i].key + " is '" + Printable(texts[i].value) + "', not '" +
+                   Printable(others[i].value) + "'";
+        }
+    }
+    return texts.size() == others.size() ? std::string() : "its texts are other ones";
+}
+
 // The bands, sorted from the top, must all be of the first one's request
 // and cover each row of its picture exactly once.
 void CheckBands(std::vector<BandFile>& bands) {
     const RecordedRequest whole = WithoutRows(bands.front().recorded);
     const std::vector<PictureText> request = RequestTexts(whole);
     for (const BandFile& band : bands) {
-        if (RequestTexts(WithoutRows(band.recorded)) != request) {
-            throw Refused(band.path + " is a band of another picture than " + bands.front().path);
+        if (const std::string differs =
+                Difference(RequestTexts(WithoutRows(band.recorded)), request);
+            !differs.empty()) {
+            throw Refused(band.path + " is a band of another picture than " + bands.front().path +
+                          ": " + differs);
         }
     }
     std::stable_sort(bands.begin(), bands.end(), [](const BandFile& a, const BandFile& b) {
@@ -111,7 +129,11 @@ void CopyRows(BandFile& band, PictureFile& file, int32_t bandRows, SweepWatcher*
         if (failure.kind() != FailureKind::FileRead) {
             throw;
         }
-        throw Refused(band.path + ": " + failure.what());
+        // Bytes written over the file while it was read damage it too.
+        const bool changed = band.reader && band.reader->ChangedSinceOpened();
+        throw Refused(band.path + ": " +
+                      (changed ? std::string("changed while the bands were joined")
+                               : std::string(failure.what())));
     }
 }
 
@@ -141,6 +163,11 @@ void JoinBands(const std::vector<std::string>& paths, const std::string& out, Pi
         afterChecks();
     }
     const RecordedRequest whole = WithoutRows(bands.front().recorded);
+    if (const std::string why =
+            WhyFormatCannotHold(format, whole.request.width, whole.request.height);
+        !why.empty()) {
+        throw Failure(FailureKind::FileRead, "--out: cannot write '" + out + "': " + why);
+    }
     PictureFile file(out, format, whole.request.width, whole.request.height,
                      TextsToRecord(whole, format));
     // The bands' own width sets the rows held at once, as in their render.

@@ -73,7 +73,11 @@ void ConvertFrom(const std::vector<std::string>& texts, JobDraft& draft) {
     const std::string& path = texts[0];
     RecordedRequest recorded;
     try {
-        recorded = RequestFromTexts(OpenPicture(path)->texts());
+        // The whole file is read: one cut short or damaged is refused, not
+        // taken for the request its first bytes record.
+        const std::unique_ptr<PictureReader> reader = OpenPicture(path);
+        recorded = RequestFromTexts(reader->texts());
+        ReadThrough(*reader);
     } catch (const Failure& failure) {
         throw Refused(path + ": " + failure.what());
     }

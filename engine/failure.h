@@ -19,6 +19,7 @@ enum class FailureKind {
     Jpeg,
     Png,       // the PNG library refused to write a picture
     FileRead,  // a picture file to read is missing, damaged or not one of ours
+    FileOpen,  // a picture file to read could not be opened for want of resources
 };
 
 // A failure the user is told about. what() is the exact text to show.

@@ -34,12 +34,39 @@ Failure UnreadablePicture(const std::string& problem) {
     return {FailureKind::FileRead, problem};
 }
 
+Failure UnopenablePicture(const std::string& reason) {
+    return {FailureKind::FileOpen, "cannot be opened: " + reason};
+}
+
 Failure NotAPicture() {
     return UnreadablePicture("is not a PNG or PPM picture");
 }
 
 Failure WrongRecordedText(std::string_view key, const std::string& problem) {
-    return {FailureKind::FileRead, std::string(key) + ": " + problem};
+    return {FailureKind::FileRead, std::string(key) + ": " + Printable(problem)};
+}
+
+std::string Printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 0xf];
+        }
+    }
+    return shown;
 }
 
 }  // namespace fractal

@@ -37,10 +37,18 @@ Failure JpegError(int code);
 Failure PngError(const std::string& libraryMessage);
 // A picture to read is missing, damaged or not one of this program's.
 Failure UnreadablePicture(const std::string& problem);
+// A picture to read could not be opened for a reason of the system's, not
+// the file's ("cannot be opened: Too many open files").
+Failure UnopenablePicture(const std::string& reason);
 // A file to read that starts as neither a PNG nor a PPM picture.
 Failure NotAPicture();
 // A text of the request a picture records is missing or wrong:
-// "<key>: <problem>".
+// "<key>: <problem>", with the problem's bytes from the file Printable.
 Failure WrongRecordedText(std::string_view key, const std::string& problem);
+
+// `text` with every byte that is not printable ASCII written as an escape
+// ("\r", "\t", "\n", "\x1b"), so that what a file holds cannot act on the
+// terminal that shows a message quoting it.
+std::string Printable(std::string_view text);
 
 }  // namespace fractal

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "imagefile/picture_failures.h"
+#include "imagefile/png_prelude.h"
+#include "imagefile/request_texts.h"
 
 namespace fractal {
 
@@ -39,13 +41,15 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // ---- PNG ----------------------------------------------------------------
 
-// Text chunks and other ancillary chunks are small in our files; these
-// bounds keep a hostile file from making the library allocate or keep more.
+// Ancillary chunks after the pixels are small in our files; these bounds
+// keep a hostile file from making the library allocate or keep more.
 constexpr png_alloc_size_t kChunkBytesMax = png_alloc_size_t{1} << 20;
 constexpr png_uint_32 kChunksMax = 1000;
 
-// As in the writer, libpng's fatal errors longjmp back to Guarded(), and
-// only then become an exception.
+// libpng reads the stream from the signature to the first pixels as this
+// program's own reader found it (png_prelude.h), with the text chunks left
+// out, then the rest straight from the file. Its fatal errors longjmp back
+// to Guarded(), and only then become an exception.
 class PngReader final : public PictureReader {
   public:
     explicit PngReader(FileHandle file) : file_(std::move(file)) {
@@ -80,11 +84,16 @@ class PngReader final : public PictureReader {
         return band;
     }
 
+    // Pixel data left over after the last row, and any byte after the end
+    // chunk, make the file damaged, as for a PPM file.
     void Finish() override {
         if (rowsRead_ != height_) {
             throw std::logic_error("PNG reading finished before its last row");
         }
         Guarded([&] { png_read_end(png_, nullptr); });
+        if (std::fgetc(file_.get()) != EOF) {
+            throw UnreadablePicture("is damaged: it goes on after its end");
+        }
     }
 
   private:
@@ -94,65 +103,29 @@ class PngReader final : public PictureReader {
             png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
             throw NotAPicture();
         }
-        CheckChunkLengths();
+        PngPrelude prelude = ReadPngPrelude(file_.get(), IsRecordedKey);
+        start_ = std::move(prelude.start);
+        texts_ = std::move(prelude.texts);
         Guarded([&] {
             info_ = png_create_info_struct(png_);
             if (info_ == nullptr) {
                 png_error(png_, "out of memory");
             }
-            png_init_io(png_, file_.get());
-            png_set_sig_bytes(png_, static_cast<int>(signature.size()));
+            png_set_read_fn(png_, this, OnRead);
             png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
             png_set_chunk_malloc_max(png_, kChunkBytesMax);
             png_set_chunk_cache_max(png_, kChunksMax);
-            // A damaged text chunk must not pass for a missing one.
             png_set_crc_action(png_, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+            // What libpng would let pass with a warning, such as pixel data
+            // beyond the last row, is damage here.
+            png_set_benign_errors(png_, 0);
+            // Texts after the pixels are never inflated.
+            static constexpr png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+            png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
             png_read_info(png_, info_);
         });
         width_ = static_cast<int32_t>(png_get_image_width(png_, info_));
         height_ = static_cast<int32_t>(png_get_image_height(png_, info_));
-        ReadTexts();
-    }
-
-    // libpng allocates a text chunk's whole claimed length before reading
-    // it, so a damaged length of 2 GiB would cost 2 GiB: the chunks before
-    // the pixels are walked first, and one longer than any of ours is
-    // refused. The pixels' own chunks are read a piece at a time.
-    void CheckChunkLengths() {
-        std::FILE* file = file_.get();
-        const long start = std::ftell(file);
-        for (;;) {
-            std::array<unsigned char, 8> header{};
-            if (std::fread(header.data(), 1, header.size(), file) != header.size()) {
-                throw UnreadablePicture("is damaged: it ends before its pixels");
-            }
-            const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
-                                    (uint32_t{header[2]} << 8) | header[3];
-            if (std::memcmp(header.data() + 4, "IDAT", 4) == 0) {
-                break;
-            }
-            if (length > kChunkBytesMax) {
-                throw UnreadablePicture("is damaged: a chunk claims " + std::to_string(length) +
-                                        " bytes");
-            }
-            if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) {
-                throw UnreadablePicture("is damaged: it ends before its pixels");
-            }
-        }
-        if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) {
-            throw UnreadablePicture("cannot be read");
-        }
-    }
-
-    void ReadTexts() {
-        png_textp chunks = nullptr;
-        int count = 0;
-        png_get_text(png_, info_, &chunks, &count);
-        for (int i = 0; i < count; ++i) {
-            const png_text& chunk = chunks[i];
-            texts_.push_back({chunk.key == nullptr ? "" : chunk.key,
-                              chunk.text == nullptr ? "" : std::string(chunk.text)});
-        }
     }
 
     void RequireRgb() const {
@@ -166,9 +139,24 @@ class PngReader final : public PictureReader {
     template <typename Call>
     void Guarded(const Call& call) {
         if (setjmp(png_jmpbuf(png_)) != 0) {
+            // libpng words its allocation failures "out of memory" and the like.
+            if (message_.find("memory") != std::string::npos) {
+                throw OutOfMemory();
+            }
             throw UnreadablePicture("is damaged: " + message_);
         }
         call();
+    }
+
+    // The start the prelude reader kept, then the file from where it left.
+    static void OnRead(png_structp png, png_bytep data, size_t length) {
+        auto& reader = *static_cast<PngReader*>(png_get_io_ptr(png));
+        const size_t kept = std::min(length, reader.start_.size() - reader.started_);
+        std::memcpy(data, reader.start_.data() + reader.started_, kept);
+        reader.started_ += kept;
+        if (std::fread(data + kept, 1, length - kept, reader.file_.get()) != length - kept) {
+            png_error(png, "Read Error");
+        }
     }
 
     static void OnError(png_structp png, png_const_charp message) {
@@ -184,6 +172,8 @@ class PngReader final : public PictureReader {
     static void OnWarning(png_structp, png_const_charp) {}
 
     FileHandle file_;
+    std::vector<uint8_t> start_;
+    size_t started_ = 0;  // bytes of start_ given to libpng
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     int32_t rowsRead_ = 0;
@@ -325,11 +315,26 @@ std::unique_ptr<PictureReader> ReadPicture(std::FILE* file) {
     return reader;
 }
 
+void ReadThrough(PictureReader& reader) {
+    // About 4 MiB of samples at a time, however wide the picture.
+    constexpr int64_t kCellsAtOnce = int64_t{1} << 20;
+    const auto rows = static_cast<int32_t>(
+        std::clamp<int64_t>(kCellsAtOnce / std::max(reader.width(), 1), 1, 256));
+    while (reader.ReadRows(rows).height > 0) {
+    }
+    reader.Finish();
+}
+
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        throw UnreadablePicture("cannot be opened: " +
-                                std::error_code(errno, std::generic_category()).message());
+        const int error = errno;
+        const std::string reason = std::error_code(error, std::generic_category()).message();
+        // The system ran short, not the file: no other file would fare better.
+        if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+            throw UnopenablePicture(reason);
+        }
+        throw UnreadablePicture("cannot be opened: " + reason);
     }
     return ReadPicture(file);
 }

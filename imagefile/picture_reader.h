@@ -57,7 +57,12 @@ class PictureReader {
 std::unique_ptr<PictureReader> ReadPicture(std::FILE* file);
 
 // Opens `path` for ReadPicture; "cannot be opened: " and the system's
-// reason when it cannot.
+// reason when it cannot (FailureKind::FileOpen when the system ran out of
+// open files or memory, FileRead otherwise).
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path);
+
+// Reads every row left, a few at a time, and the end of the file: a file
+// cut short or damaged anywhere fails as ReadRows() and Finish() do.
+void ReadThrough(PictureReader& reader);
 
 }  // namespace fractal

@@ -145,6 +145,10 @@ std::optional<FilmFrame> FrameOf(const std::vector<PictureText>& texts) {
 
 }  // namespace
 
+bool IsRecordedKey(std::string_view key) {
+    return key.starts_with("fractal-") || key == kSoftware;
+}
+
 std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
     const RenderRequest& r = recorded.request;
     std::vector<PictureText> texts = {

@@ -38,6 +38,10 @@ struct RecordedRequest {
 // "fractal-film-target" (the end views' four bounds, separated by spaces).
 std::vector<PictureText> RequestTexts(const RecordedRequest& recorded);
 
+// Whether `key` is one of the keys RequestTexts writes (or "fractal-rows"):
+// the texts a reader of our pictures keeps.
+bool IsRecordedKey(std::string_view key);
+
 // The request the texts record; texts with other keys are left alone.
 // Throws FailureKind::FileRead with "<key>: <what is wrong>" for a missing,
 // repeated or unconvertible text.

@@ -19,9 +19,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the reference library, which Qt already brings onto every system that
 # runs the viewer, it writes and reads a row at a time (posters never held
 # whole) and has the limits a reader of untrusted files needs.
+#
+# zlib1g-dev: the PNG reader inflates the few compressed texts it keeps
+# itself, within a budget, instead of letting libpng inflate them all.
 BUILD_PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev libxcb1-dev libjpeg-dev libpng-dev libcli11-dev
+    qt6-base-dev libxcb1-dev libjpeg-dev libpng-dev zlib1g-dev libcli11-dev
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
@@ -53,9 +56,9 @@ TEST_PACKAGES=(
 
 # libFuzzer comes with clang's runtime libraries; llvm brings the symbolizer
 # that turns sanitizer stack traces into file and line; the JPEG target needs
-# the JPEG library, the picture reader's target the PNG library.
+# the JPEG library, the picture reader's target the PNG library and zlib.
 FUZZ_PACKAGES=(
-    cmake ninja-build clang libclang-rt-14-dev llvm libjpeg-dev libpng-dev
+    cmake ninja-build clang libclang-rt-14-dev llvm libjpeg-dev libpng-dev zlib1g-dev
 )
 
 # clang-tidy and clang-format of the same release as the fuzzing clang.

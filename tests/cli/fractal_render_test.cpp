@@ -676,6 +676,14 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
     std::string band = ReadText(lowest);
     band.replace(band.find("fractal-height 30"), 17, "fractal-height -2147483648");
     std::ofstream(lowest, std::ios::binary) << band;
+    // A band of another version of the program, whose text would also move
+    // a terminal's cursor if it were shown as it is.
+    const fs::path version = dir_ / "version.ppm";
+    ASSERT_EQ(RunRender(request + " --rows 20 10 --out " + version.string()).status, 0);
+    band = ReadText(version);
+    band.replace(band.find(NameAndVersion()), NameAndVersion().size(),
+                 "fractal-render 0.0.9\x1b[2J");
+    std::ofstream(version, std::ios::binary) << band;
     const struct {
         std::vector<std::string> paths;
         std::string message;
@@ -690,7 +698,11 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
              "\n"},
         {{bands[0], bands[1], other.string()},
          "fractal-render: --join: " + other.string() + " is a band of another picture than " +
-             bands[0] + "\n"},
+             bands[0] + ": its fractal-iterations is '21', not '20'\n"},
+        {{bands[0], bands[1], version.string()},
+         "fractal-render: --join: " + version.string() + " is a band of another picture than " +
+             bands[0] + ": its Software is 'fractal-render 0.0.9\\x1b[2J', not '" +
+             NameAndVersion() + "'\n"},
         {{wider.string(), bands[1], bands[2]},
          "fractal-render: --join: " + wider.string() +
              ": its width is more than this program renders\n"},
@@ -706,6 +718,69 @@ TEST_F(FractalRender, JoinRefusesBandsThatDoNotMakeOnePicture) {
         EXPECT_EQ(run.out, c.message);
         EXPECT_FALSE(fs::exists(out)) << c.message;
     }
+}
+
+// Bands read from pipes, the system's reasons and the limits of the
+// formats: each case as a shell runs it, with its status and its message.
+TEST_F(FractalRender, JoinAndFromSayWhatIsWrongInTheirOwnWords) {
+    const std::string request = "--width 20 --height 30 --iterations 20";
+    const std::vector<std::string> ppm = RenderBands(request, 3, dir_ / "p", ".ppm");
+    const std::vector<std::string> png = RenderBands(request, 2, dir_ / "q", ".png");
+    const fs::path whole = dir_ / "whole.ppm";
+    ASSERT_EQ(RunRender(request + " --out " + whole.string()).status, 0);
+    const fs::path wide = dir_ / "wide.ppm";
+    ASSERT_EQ(RunRender("--width 65501 --height 2 --rows 0 2 --iterations 1 --out " + wide.string())
+                  .status,
+              0);
+    const fs::path cut = dir_ / "cut.png";
+    const std::string full = ReadText(png[0]);
+    std::ofstream(cut, std::ios::binary) << full.substr(0, full.find("IDAT") + 40);
+    const std::string render = std::string(FRACTAL_RENDER_PATH) + " ";
+    const fs::path joined = dir_ / "joined.ppm";
+    const std::string out = " --out " + joined.string() + " 2>&1";
+    const struct {
+        std::string command;
+        int status;
+        std::string message;  // its end, after the band's name, for the open files
+    } cases[] = {
+        {"bash -c '" + render + "--join <(cat " + ppm[0] + ") <(cat " + ppm[1] + ") <(cat " +
+             ppm[2] + ")" + out + "'",
+         0, ""},
+        {"bash -c '" + render + "--join <(cat " + png[1] + ") <(cat " + png[0] + ")" + out + "'", 0,
+         ""},
+        // The limit inside, the redirection outside: the shell's own
+        // redirections need descriptors beyond it.
+        {"(ulimit -n 5; exec " + render + "--join" + Words(ppm) + " --out " + joined.string() +
+             ") 2>&1",
+         // Which band meets the limit depends on what the test inherits.
+         1, ": cannot be opened: Too many open files\n"},
+        {render + "--join " + wide.string() + " --out " + (dir_ / "wide.jpg").string() + " 2>&1", 2,
+         "fractal-render: --out: cannot write '" + (dir_ / "wide.jpg").string() +
+             "': a JPEG picture is at most 65500 pixels wide and 65500 high, and this one is "
+             "65501 x 2 (a .ppm file has no such limit)\n"},
+        {render + "--from " + png[1] + " --size 10" + out, 2,
+         "fractal-render: --from: " + png[1] +
+             " is a band of rows 15 to 29, which are not within the picture's 0 to 9\n"},
+        {render + "--from " + cut.string() + out, 2,
+         "fractal-render: --from: " + cut.string() + ": is damaged: Read Error\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(joined);
+        const ProcessResult run = test_support::RunCommand(c.command);
+        EXPECT_EQ(run.status, c.status) << c.command;
+        if (c.message.starts_with(": ")) {
+            EXPECT_TRUE(run.out.starts_with("fractal-render: --join: " + dir_.string()) &&
+                        run.out.ends_with(c.message))
+                << run.out;
+        } else {
+            EXPECT_EQ(run.out, c.message) << c.command;
+        }
+        EXPECT_EQ(fs::exists(joined), c.status == 0) << c.command;
+        if (c.status == 0) {
+            EXPECT_TRUE(ReadText(joined) == ReadText(whole)) << c.command;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "wide.jpg"));
 }
 
 // --keep keeps a file only when it is complete and records exactly the

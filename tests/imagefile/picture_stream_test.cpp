@@ -2,6 +2,10 @@
 // The streaming encoders, the request texts and the reader of bands.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -219,6 +223,13 @@ TEST(RequestTexts, BadTextsAreNamedInTheFailure) {
         {"fractal-film-start", "0 1 0", "fractal-film-start: '0 1 0' is not four bounds"},
         {"fractal-film-target", "0 1 0 x",
          "fractal-film-target: 'x' is not a valid floating point value"},
+        // A file's bytes reach the terminal only as escapes.
+        {"fractal-kind", "julia\x1b[2J",
+         "fractal-kind: 'julia\\x1b[2J' is not mandelbrot, julia or julia2"},
+        {"fractal-iterations", "1\r\n\t2",
+         "fractal-iterations: '1\\r\\n\\t2' is not a valid integer value"},
+        {"fractal-xmin", "-2.3\x7f\xc3\xa9",
+         "fractal-xmin: '-2.3\\x7f\\xc3\\xa9' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
         std::vector<PictureText> texts;
@@ -323,6 +334,126 @@ TEST(PictureReader, DamagedAndHostileFilesFailWithAMessage) {
         }
     }
     EXPECT_NO_THROW(ReadWhole(good)) << "the undamaged file";
+}
+
+// A chunk as a PNG file holds it: length, type, data and checksum.
+Bytes PngChunk(const char* type, const std::string& data) {
+    const auto length = static_cast<uint32_t>(data.size());
+    Bytes chunk;
+    for (const int shift : {24, 16, 8, 0}) {
+        chunk.push_back(static_cast<uint8_t>(length >> shift));
+    }
+    for (const std::string_view part : {std::string_view(type, 4), std::string_view(data)}) {
+        for (const char c : part) {
+            chunk.push_back(static_cast<uint8_t>(c));
+        }
+    }
+    const uLong crc = crc32(0L, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (const int shift : {24, 16, 8, 0}) {
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    }
+    return chunk;
+}
+
+// `text` deflated as a PNG's compressed texts are.
+std::string Deflated(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::string packed(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                        reinterpret_cast<const Bytef*>(text.data()), text.size(), 9),
+              Z_OK);
+    packed.resize(size);
+    return packed;
+}
+
+// `png` with `chunks` put right after its header chunk (IHDR).
+Bytes WithChunksAfterTheHeader(const Bytes& png, const std::vector<Bytes>& chunks) {
+    Bytes bytes(png.begin(), png.begin() + 33);
+    for (const Bytes& chunk : chunks) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+    bytes.insert(bytes.end(), png.begin() + 33, png.end());
+    return bytes;
+}
+
+std::string ReadWholeFailure(const Bytes& bytes) {
+    try {
+        ReadWhole(bytes);
+    } catch (const Failure& failure) {
+        return failure.kind() == FailureKind::FileRead ? failure.what() : "not FileRead";
+    }
+    return "";
+}
+
+// The texts of the request, made hostile: each case is refused as
+// damaged, or read as the request it records with the rest left alone.
+TEST(PictureReader, HostileTextsAreRefusedOrLeftAlone) {
+    const Bytes good = GoodPng();
+    const std::string megabyte(size_t{1} << 20, 'x');
+    const std::string zero("-2.3\0junk", 9);
+    // The pixels of a picture one row higher than its header says.
+    const Bytes taller = Encode(PictureFormat::Png, jpeg_readback::SolidPicture(4, 3, 1, 2, 3), 3,
+                                RequestTexts(ExtremeRequest()));
+    Bytes tallerData(taller.begin() + static_cast<std::ptrdiff_t>(ChunkAt(taller, "IDAT")),
+                     taller.end());
+    Bytes extraRows(good.begin(),
+                    good.begin() + static_cast<std::ptrdiff_t>(ChunkAt(good, "IDAT")));
+    extraRows.insert(extraRows.end(), tallerData.begin(), tallerData.end());
+    Bytes afterTheEnd = good;
+    afterTheEnd.push_back(0);
+    const struct {
+        Bytes bytes;
+        std::string message;  // "" when the file reads
+        const char* why;
+    } cases[] = {
+        {WithChunksAfterTheHeader(
+             good, {PngChunk("zTXt", std::string("comment\0\0", 9) + Deflated(megabyte))}),
+         "", "a foreign key is skipped, not inflated"},
+        {WithChunksAfterTheHeader(
+             good, {PngChunk("zTXt", std::string("fractal-note\0\0", 14) + Deflated(megabyte))}),
+         "is damaged: its texts hold more than 65536 bytes", "one of ours beyond the budget"},
+        {WithChunksAfterTheHeader(good,
+                                  {PngChunk("tEXt", "fractal-xmin" + std::string(1, '\0') + zero)}),
+         "is damaged: the text fractal-xmin holds a zero byte", "a text with a zero inside"},
+        {WithChunksAfterTheHeader(
+             good, {PngChunk("iTXt", std::string("fractal-zz\0\0\0\0\0", 15) + "\x1b[2J")}),
+         "", "an iTXt of ours reads, and a key no request has is left to the request"},
+        {extraRows, "is damaged", "pixel data for a row more than the header's"},
+        {afterTheEnd, "is damaged: it goes on after its end", "a byte after the end chunk"},
+    };
+    for (const auto& c : cases) {
+        const std::string failure = ReadWholeFailure(c.bytes);
+        EXPECT_EQ(failure.substr(0, c.message.empty() ? std::string::npos : c.message.size()),
+                  c.message)
+            << c.why;
+    }
+}
+
+// 990 compressed texts of a megabyte each in a file of one: none of them
+// may be inflated, so the file reads in a small address space.
+TEST(PictureReader, ACompressedTextBombCostsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the cap leaves";
+#endif
+    const Bytes chunk = PngChunk(
+        "zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(size_t{1} << 20, ' ')));
+    const std::vector<Bytes> chunks(990, chunk);
+    Bytes bomb = WithChunksAfterTheHeader(GoodPng(), chunks);
+    ASSERT_LT(bomb.size(), size_t{2} << 20);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit cap{size_t{256} << 20, size_t{256} << 20};
+        setrlimit(RLIMIT_AS, &cap);
+        try {
+            ReadWhole(bomb);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(PictureReader, PpmCutShortOrLongerIsDamaged) {
