@@ -764,7 +764,16 @@ TEST_F(FractalRender, JoinAndFromSayWhatIsWrongInTheirOwnWords) {
         {render + "--from " + cut.string() + out, 2,
          "fractal-render: --from: " + cut.string() + ": is damaged: Read Error\n"},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open files, and fail, under the limit.
+    constexpr bool kUnderTheLimitToo = false;
+#else
+    constexpr bool kUnderTheLimitToo = true;
+#endif
     for (const auto& c : cases) {
+        if (c.message.starts_with(": ") && !kUnderTheLimitToo) {
+            continue;
+        }
         fs::remove(joined);
         const ProcessResult run = test_support::RunCommand(c.command);
         EXPECT_EQ(run.status, c.status) << c.command;
