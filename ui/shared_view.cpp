@@ -158,6 +158,7 @@ int32_t SquareSize(int32_t width, int32_t height) {
 struct GivenOptions {
     SharedView view;
     bool viewGiven = false;
+    bool factorsGiven = false;
     int32_t width = kStartSize;
     int32_t height = kStartSize;
 };
@@ -182,6 +183,7 @@ void TakeOption(const std::string& option, OptionWords& words, GivenOptions& giv
     } else if (option == "--factors") {
         const std::vector<std::string> f = words.Values(option, 3);
         view.factors = {IntegerOf(option, f[0]), IntegerOf(option, f[1]), IntegerOf(option, f[2])};
+        given.factorsGiven = true;
     } else if (option == "--c") {
         const std::vector<std::string> c = words.Values(option, 2);
         view.constant = PlanePoint{BoundOf(option, c[0]), BoundOf(option, c[1])};
@@ -247,8 +249,12 @@ SharedView ViewOfRenderCommand(std::string_view text) {
         }
         TakeOption(option, words, given);
     }
+    // fractal-render's defaults that follow the kind, as its buttons set them.
     if (!given.viewGiven) {
         given.view.bounds = DefaultView(given.view.kind);
+    }
+    if (!given.factorsGiven && given.view.kind == FractalKind::Julia2) {
+        given.view.factors = kJulia2Factors;
     }
     given.view.size = SquareSize(given.width, given.height);
     return given.view;

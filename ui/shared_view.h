@@ -34,7 +34,8 @@ std::string RenderCommandText(const SharedView& view);
 // The view a fractal-render command renders: its --kind, --view, --size (or
 // --width and --height, which must be equal), --iterations, --factors and
 // --c, each option missing taking fractal-render's default (a kind's own
-// view without --view). Other options are passed over with their values.
+// view without --view, and julia2's own colours without --factors). Other
+// options are passed over with their values.
 // Throws the conversion failure saying what is wrong for a text that is no
 // such command, or a picture the window cannot show.
 SharedView ViewOfRenderCommand(std::string_view text);

@@ -82,6 +82,10 @@ TEST(ViewOfRenderCommand, CommandsAsPeopleWriteThem) {
     SharedView julia;
     julia.kind = FractalKind::Julia;
     julia.bounds = DefaultView(FractalKind::Julia);
+    SharedView julia2;
+    julia2.kind = FractalKind::Julia2;
+    julia2.bounds = DefaultView(FractalKind::Julia2);
+    julia2.factors = {28, 203, 10};
     SharedView big;
     big.size = 800;
     big.MaxIterations = 1000;
@@ -94,6 +98,8 @@ TEST(ViewOfRenderCommand, CommandsAsPeopleWriteThem) {
     } cases[] = {
         {"the program alone renders its defaults", "fractal-render", SharedView{}},
         {"a kind without --view takes its own view", "fractal-render --kind julia", julia},
+        {"julia2 without --factors takes its own colours too", "fractal-render --kind julia2",
+         julia2},
         {"--width and --height when equal, other options passed over with their values",
          "fractal-render --width 800 --height 800 --iterations 1000 --out big.png --threads 4 "
          "--quiet --rows 0 100",
