@@ -91,6 +91,13 @@
  *     repeat; they cost that path and no return. A repeat returns as
  *     EVENT_REPEAT. When WINDOW_LEFT runs out the lane saves its state,
  *     S's bits and LEFT, and the next window is twice as long.
+ * [8] A certain escape on the double alone. The driver stores in
+ *     RUN_ESCAPE_BITS the bits of U, the least double not below the bound
+ *     (+inf's when there is none). Rounding to the nearest double is
+ *     monotonic: S <= U gives double(S) <= U. So a double of S finite and
+ *     of positive sign (bits below +inf's) with bits above U's means
+ *     S > U >= bound: S is finite and escapes, counted as in [5], with no
+ *     need of S whole.
  *
  * Register plan. The x87 stack holds the lanes between passes, top first:
  *     st0 = T5 of lane 0, st1 = D of lane 0,
@@ -160,17 +167,20 @@
         COUNT_PASS \lane, \left, \window, \checkIdle
 .endm
 
-/* The exact path of a pass whose S's double is doubtful [4]: S whole
- * again from T1 and T2, the same sum [1], and the pass completed as the
- * fast path completes it, for the lane exits' .Lunsure (r+1, S on top,
- * the lane's registers in place). */
-.macro EXACT_S lane, b2
+/* The path of a pass whose S's double is doubtful [4]: a certain escape
+ * on the double alone [8] ends the point at once; otherwise S whole again
+ * from T1 and T2, the same sum [1], and the pass completed as the fast
+ * path completes it, for the lane exits' .Lwhole (r+1, S on top, the
+ * lane's registers in place). */
+.macro EXACT_S lane, point, left, b2
 .Lexact\lane:                           /* r+1  T1; a: T5', b: T2 */
+        ESCAPE_IF_CERTAIN \lane, \point, \left, .Lrebuild\lane
+.Lrebuild\lane:
         fld     st(0)                   /* r+2  T1, T1 */
         fadd    st, st(\b2)             /*  S = T1 + T2, T1 */
         fxch    st(1)                   /*  T1, S */
         fsubrp  st(\b2), st             /* r+1  S; b: D' = T1 - T2 */
-        jmp     .Lunsure\lane
+        jmp     .Lwhole\lane            /* the exits' exact compare [5] */
 .endm
 
         .text
@@ -243,9 +253,9 @@ fractal_run_pass_lanes:
         LANE_EXITS 0, r8, rbx, rbp, 0, 1, 2, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
         LANE_EXITS 1, r9, r12, r13, 2, 3, 4, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
         LANE_EXITS 2, r10, r14, r15, 4, 5, 6, POINT_T5, POINT_D, LANE_SAVED_T5, LANE_SAVED_D
-        EXACT_S 0, 3
-        EXACT_S 1, 5
-        EXACT_S 2, 7
+        EXACT_S 0, r8, rbx, 3
+        EXACT_S 1, r9, r12, 5
+        EXACT_S 2, r10, r14, 7
         .cfi_endproc
         .size   fractal_run_pass_lanes, . - fractal_run_pass_lanes
 

@@ -73,6 +73,7 @@ struct alignas(64) PassRun {
     int64_t passes = 0;
     const PassPoint* idle = nullptr;
     int64_t busy = 0;
+    uint64_t escapeBits = 0;
 };
 
 static_assert(sizeof(PassLane) == LANE_BYTES && sizeof(PassPoint) == POINT_BYTES);
@@ -99,7 +100,8 @@ static_assert(offsetof(PassRun, bound) == RUN_OFFSET + RUN_BOUND &&
               offsetof(PassRun, results) == RUN_OFFSET + RUN_RESULTS &&
               offsetof(PassRun, passes) == RUN_OFFSET + RUN_PASSES &&
               offsetof(PassRun, idle) == RUN_OFFSET + RUN_IDLE &&
-              offsetof(PassRun, busy) == RUN_OFFSET + RUN_BUSY);
+              offsetof(PassRun, busy) == RUN_OFFSET + RUN_BUSY &&
+              offsetof(PassRun, escapeBits) == RUN_OFFSET + RUN_ESCAPE_BITS);
 static_assert(sizeof(EscapeResult) == RESULT_BYTES &&
               offsetof(EscapeResult, EscapeCount) == RESULT_COUNT &&
               offsetof(EscapeResult, Escaped) == RESULT_ESCAPED && sizeof(bool) == 1);
@@ -182,6 +184,23 @@ uint64_t BoundBits(Extended bound) {
     return std::bit_cast<uint64_t>(b);
 }
 
+// The bits of the least double not below the bound (bound >= 0), or +inf's
+// when no finite double is: an S whose double lies above it certainly
+// lies above the bound.
+uint64_t EscapeBits(Extended bound) {
+    if (!(bound <= DBL_MAX)) {
+        return std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity());
+    }
+    double u = static_cast<double>(bound);
+    if (static_cast<Extended>(u) < bound) {
+        u = std::nextafter(u, std::numeric_limits<double>::infinity());
+    }
+    if (u == 0) {
+        u = 0.0;  // +0 whatever the bound's sign
+    }
+    return std::bit_cast<uint64_t>(u);
+}
+
 struct Batch {
     FractalKind kind;
     std::span<const PlanePoint> points;
@@ -236,6 +255,7 @@ class LaneRun {
           boundBits_(BoundBits(batch.bound)),
           cubic_(batch.kind == FractalKind::Julia2) {
         run_.bound = batch.bound;
+        run_.escapeBits = EscapeBits(batch.bound);
         run_.next = points.data();
         run_.end = points.data() + points.size();
         run_.results = batch.results.data();

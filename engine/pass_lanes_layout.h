@@ -61,6 +61,7 @@
 #define RUN_PASSES 40  /* passes of every point: the cap + 1 */
 #define RUN_IDLE 48    /* the point of an idle lane */
 #define RUN_BUSY 56    /* lanes holding a point */
+#define RUN_ESCAPE_BITS 64 /* bits of the least double not below the bound */
 
 /* EscapeResult. */
 #define RESULT_BYTES 8

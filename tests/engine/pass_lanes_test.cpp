@@ -151,6 +151,12 @@ TEST(PassLanes, WholePicturesAgreeWithTheOnePointLoop) {
 // lane and a lane takes it over from another point.
 TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
     const Extended tiny = std::numeric_limits<Extended>::denorm_min();
+    // The double after 10, and with cR = 3 one pass's S = 9 + cI^2 an
+    // extended ulp (2^-60) below it and a little above it: both round to
+    // it as doubles, so only the exact compare can tell them apart.
+    const Extended tenUp = 10 + 0x1p-49L;
+    const Extended ulpBelow = 1 + 0x1p-50L - 0x1p-61L;
+    const Extended ulpAbove = 1 + 0x1p-50L + 0x1p-61L;
     const struct {
         K kind;
         PlanePoint point;
@@ -162,6 +168,8 @@ TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
         {K::Mandelbrot, {3, 1}, {}, 0, 10, "S = 10 exactly on the only pass: counted, escaped"},
         {K::Mandelbrot, {3, 1}, {}, 5, 10, "S = 10 then 170"},
         {K::Mandelbrot, {3, 1 + 0x1p-61L}, {}, 0, 10, "S an ulp above 10, the double of 10"},
+        {K::Mandelbrot, {3, ulpBelow}, {}, 0, tenUp, "S below the double bound it rounds to"},
+        {K::Mandelbrot, {3, ulpAbove}, {}, 0, tenUp, "S above it, rounding to it"},
         {K::Mandelbrot, {0, 1}, {}, 100, 2, "cycle -1 + i, -i with S = 2 on the bound"},
         {K::Mandelbrot, {0, 1}, {}, kLargestCap, 2, "the same cycle to 2^31 passes"},
         {K::Mandelbrot, {-1, -0.0L}, {}, kLargestCap, 1, "cycle through signed zeros"},
