@@ -245,6 +245,39 @@ TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
     }
 }
 
+// While every lane is busy the kernel runs rounds without idle checks; a
+// lane that leaves such a round (its point done, refilled, a doubtful S,
+// a save for the search) finishes the round in the checking loop from the
+// lane after it. Each lane in turn holds the short point among two long
+// ones, with more points behind it, so that it leaves busy rounds again
+// and again, before all three run long points in busy rounds.
+TEST(PassLanes, LaneLeavingABusyRoundResumesItWithTheNextLane) {
+    // Just outside the cusp: creeps past 1/2 and escapes after about 300
+    // passes, never repeating.
+    const PlanePoint creeping{0.2501L, 0};
+    const struct {
+        PlanePoint shortPoint;
+        Extended bound;
+        const char* why;
+    } exits[] = {
+        {{0.5L, 0}, 10, "a certain escape after 5 passes, then a refill"},
+        {{0.3L, 0.55L}, 10, "an escape after more passes"},
+        {{-2, 0}, 4, "S = 4 on the bound: the exact path every pass"},
+        {{-1, 0}, 10, "a cycle the search finds: saves, a candidate, a repeat"},
+    };
+    for (const auto& e : exits) {
+        for (size_t lane = 0; lane < 3; ++lane) {
+            std::vector<PlanePoint> points{creeping, creeping, creeping};
+            points[lane] = e.shortPoint;
+            points.insert(points.end(), 7, e.shortPoint);
+            // Three long ones last: busy rounds to their cap.
+            points.insert(points.end(), 3, creeping);
+            const Batch b{K::Mandelbrot, points, {}, 3000, e.bound};
+            EXPECT_EQ(Kernel(b), OnePointLoop(b)) << e.why << ", lane " << lane;
+        }
+    }
+}
+
 // What goes through the lanes and what the kernel leaves to the one-point
 // loop; either way the results are the loop's (tests above).
 TEST(PassLanes, TheKernelRunsEveryPointItCanTake) {
