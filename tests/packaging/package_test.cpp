@@ -244,7 +244,7 @@ TEST_F(DebianPackage, UnpackedRenderWritesTheSamePicture) {
     EXPECT_EQ(picture.substr(0, 3), "P6\n");
     const size_t pixels = picture.find("\n8 8\n255\n");
     ASSERT_NE(pixels, std::string::npos) << picture.substr(0, 200);
-    EXPECT_EQ(picture.size(), pixels + 9 + 8 * 8 * 3);
+    EXPECT_EQ(picture.size(), pixels + 9 + size_t{8} * 8 * 3);
     EXPECT_EQ(picture, ReadText(built)) << "the stripped program computes differently";
 }
 
