@@ -170,10 +170,14 @@ void TakeIdentity(int fd, const struct stat& old) {
     if (fstat(fd, &now) != 0) {
         return;
     }
+    // The condition does the work: owner and group together where this
+    // process may set them, else the group alone, each tried only when the
+    // one before failed. Neither failing is no error (the file then stays
+    // ours, with our group), so the body is empty; the results must still
+    // be looked at, as the C library marks fchown's.
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid &&
         fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Neither could be kept: the file is ours, with our group.
     }
     if (fstat(fd, &now) != 0) {
         return;

@@ -7,6 +7,12 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# How many jobs the scripts run at once (compilers, tests, checks):
+# CMAKE_BUILD_PARALLEL_LEVEL when it is set, as for cmake --build itself,
+# otherwise one for each processor. CMAKE_BUILD_PARALLEL_LEVEL=4 scripts/test
+# leaves the rest of a shared machine free.
+JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
 # libavcodec-dev, libavformat-dev, libswscale-dev: fractal-render's films
 # as video files, encoded and muxed through FFmpeg's libraries (the
 # reference implementation of H.264, VP9 and FFV1 encoding on Debian; no
@@ -26,9 +32,19 @@ BUILD_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev libxcb1-dev libjpeg-dev libpng-dev zlib1g-dev libcli11-dev
     libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
     librsvg2-bin
+)
+
+# libbenchmark-dev: Google Benchmark, for the builds with benchmarks (bench/;
+# the release and bench presets). libgtest-dev: GoogleTest, for the builds
+# with tests (release, asan). The two programs alone (scripts/run,
+# scripts/package) need neither.
+BENCH_PACKAGES=(
+    libbenchmark-dev
+)
+TEST_BUILD_PACKAGES=(
+    libgtest-dev "${BENCH_PACKAGES[@]}"
 )
 
 # dpkg-dev: dpkg-shlibdeps, which works out the Debian package's
@@ -125,6 +141,6 @@ build_preset() {
     (
         cd "$ROOT"
         cmake --preset "$preset" "$@"
-        cmake --build --preset "$preset" --parallel "$(nproc)"
+        cmake --build --preset "$preset" --parallel "$JOBS"
     )
 }

@@ -195,10 +195,8 @@ void TForm1::LoadView(FractalKind kind) {
 
 // Every program write of a view, in the fields' order.
 void TForm1::WriteBoundFields(const ViewBounds& bounds) {
-    Edit1->setText(BoundText(bounds.Xmin));
-    Edit2->setText(BoundText(bounds.Xmax));
-    Edit3->setText(BoundText(bounds.Ymax));
-    Edit4->setText(BoundText(bounds.Ymin));
+    EachBoundField(bounds,
+                   [this](QLineEdit* field, Extended value) { field->setText(BoundText(value)); });
 }
 
 void TForm1::RadioButton1Click() {

@@ -155,6 +155,16 @@ class TForm1 : public QWidget {
     void ShowElapsed();
     void LoadView(FractalKind kind);
     void WriteBoundFields(const ViewBounds& bounds);
+    // Which field holds which bound, for any record of the four bounds
+    // (ViewBounds, ViewEntry): calls visit(field, bound) for Edit1 and
+    // Xmin, Edit2 and Xmax, Edit3 and Ymax, Edit4 and Ymin, in that order.
+    template <typename Bounds, typename Visit>
+    void EachBoundField(Bounds& bounds, Visit visit) const {
+        visit(Edit1, bounds.Xmin);
+        visit(Edit2, bounds.Xmax);
+        visit(Edit3, bounds.Ymax);
+        visit(Edit4, bounds.Ymin);
+    }
     void ShowSharedView(const SharedView& view);
     static void WriteFactorField(QLineEdit* field, int32_t factor);
     std::optional<PlanePoint> TypedConstant() const;

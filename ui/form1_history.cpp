@@ -36,20 +36,25 @@ void TForm1::Revisit(const std::optional<ViewEntry>& entry, Navigation step) {
     if (!entry) {
         return;
     }
-    Edit1->setText(QString::fromStdString(entry->Xmin));
-    Edit2->setText(QString::fromStdString(entry->Xmax));
-    Edit3->setText(QString::fromStdString(entry->Ymax));
-    Edit4->setText(QString::fromStdString(entry->Ymin));
+    EachBoundField(*entry, [](QLineEdit* field, const std::string& text) {
+        field->setText(QString::fromStdString(text));
+    });
     const ScopedValue revisiting(revisiting_, step);
     RenderCommand(entry->kind);
 }
 
 ViewEntry TForm1::ViewEntryOf(FractalKind kind) const {
-    return {kind, TextOf(Edit1), TextOf(Edit2), TextOf(Edit3), TextOf(Edit4)};
+    ViewEntry entry;
+    entry.kind = kind;
+    EachBoundField(entry, [](const QLineEdit* field, std::string& text) { text = TextOf(field); });
+    return entry;
 }
 
 // A render that revisits an entry moves through the history; any other is a
 // new view. A failed one never gets here, so the history stays where it was.
+// A step's render converts the very texts the step wrote, so its entry is
+// the neighbour it stepped to; comparing rather than trusting revisiting_
+// alone keeps the history from moving for any other view.
 void TForm1::RecordRender(const ViewEntry& entry) {
     if (revisiting_ == Navigation::Back && history_.Previous() == entry) {
         history_.StepBack();

@@ -80,6 +80,9 @@ void TForm1::Button4Click() {
 
 void TForm1::RenderCommand(FractalKind kind) {
     EndSelection();
+    // At most one bitmap exists: the one being replaced goes before the new
+    // one is made, so two never hold memory at once, and a new one that
+    // cannot be had leaves none behind.
     RenderBitmap.reset();
     RenderBitmap = CreateBitmap(Image1->width(), Image1->height());
 
