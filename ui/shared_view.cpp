@@ -163,7 +163,22 @@ struct GivenOptions {
     int32_t height = kStartSize;
 };
 
-void TakeOption(const std::string& option, OptionWords& words, GivenOptions& given) {
+// fractal-render's short forms of the options the window takes.
+std::string LongFormOf(const std::string& option) {
+    if (option == "-k") {
+        return "--kind";
+    }
+    if (option == "-s") {
+        return "--size";
+    }
+    if (option == "-i") {
+        return "--iterations";
+    }
+    return option;
+}
+
+void TakeOption(const std::string& written, OptionWords& words, GivenOptions& given) {
+    const std::string option = LongFormOf(written);
     SharedView& view = given.view;
     if (option == "--kind") {
         view.kind = KindOf(words.Values(option, 1)[0]);

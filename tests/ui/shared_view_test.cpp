@@ -89,6 +89,9 @@ TEST(ViewOfRenderCommand, CommandsAsPeopleWriteThem) {
     SharedView big;
     big.size = 800;
     big.MaxIterations = 1000;
+    SharedView big2 = julia2;
+    big2.size = 800;
+    big2.MaxIterations = 1000;
     SharedView viewed;
     viewed.bounds = {-0.75L, -0.74L, 0.1L, 0.11L};
     const struct {
@@ -107,6 +110,8 @@ TEST(ViewOfRenderCommand, CommandsAsPeopleWriteThem) {
         {"a path, quotes, a continued line and --option=value",
          "/usr/bin/fractal-render --view '-0.75' \"-0.74\" \\\n 0.1 0.11 --iterations=300\n",
          viewed},
+        {"fractal-render's short forms of the kind, the size and the cap",
+         "fractal-render -k julia2 -s 800 -i 1000 -o big.png -T 4 -q", big2},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(SameView(ViewOfRenderCommand(c.command), c.expected)) << c.why;
