@@ -62,11 +62,12 @@ PACKAGE_PACKAGES=(
 # distribution checks them. parallel: GNU parallel, which fractal-farm
 # runs the bands on, tested with local workers. slurmctld, slurmd,
 # slurm-client and munge: a one-node Slurm cluster that the farm's test
-# starts for its own length. locales: the window tests run under a Russian
-# (comma) and an English (full stop) locale.
+# starts for its own length; iproute2: ss, with which that test picks ports
+# nothing listens on (a minimal Debian system lacks it). locales: the window
+# tests run under a Russian (comma) and an English (full stop) locale.
 TEST_PACKAGES=(
     xvfb xdotool x11-apps libjpeg-turbo-progs parallel
-    slurmctld slurmd slurm-client munge locales
+    slurmctld slurmd slurm-client munge iproute2 locales
     desktop-file-utils appstream groff-base mandoc lintian "${PACKAGE_PACKAGES[@]}"
 )
 
