@@ -16,7 +16,8 @@ JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 # libavcodec-dev, libavformat-dev, libswscale-dev: fractal-render's films
 # as video files, encoded and muxed through FFmpeg's libraries (the
 # reference implementation of H.264, VP9 and FFV1 encoding on Debian; no
-# separate ffmpeg program is started).
+# separate ffmpeg program is started). pkgconf: pkg-config, through which
+# CMake finds those libraries (their -dev packages do not bring it).
 #
 # libxcb1-dev: the X11 event that tells the viewer another program has
 # destroyed its window (the header only; Qt's X11 platform does the rest).
@@ -31,7 +32,7 @@ JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 BUILD_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev libxcb1-dev libjpeg-dev libpng-dev zlib1g-dev libcli11-dev
-    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+    libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkgconf
     fonts-liberation2 fonts-dejavu-core
     librsvg2-bin
 )
