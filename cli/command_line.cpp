@@ -134,7 +134,12 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     if (given.contains("--keep") && !given.contains("--out")) {
         return Refuse("--keep: give --out FILE, the file to keep");
     }
-    const bool film = FilmAsked(given);
+    if (given.contains("--frames-from")) {
+        if (const std::string problem = FramesFromProblem(given); !problem.empty()) {
+            return Refuse(problem);
+        }
+    }
+    const bool film = FilmAsked(given) && !given.contains("--frames-from");
     if (film && !given.contains("--join")) {
         if (const std::string problem = FilmOptionsProblem(given); !problem.empty()) {
             return Refuse(problem);
@@ -145,7 +150,7 @@ CommandLineResult ReadCommandLine(const std::vector<std::string>& args) {
     } catch (const Failure& failure) {
         return Refuse(failure.what());
     }
-    if (!result.job->joinPaths.empty()) {
+    if (!result.job->joinPaths.empty() || (result.job->film && result.job->film->framesFrom)) {
         return result;
     }
     if (film) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "engine/failure.h"
 #include "engine/film_plan.h"
 #include "imagefile/grid_picture.h"
+#include "imagefile/picture_reader.h"
 #include "imagefile/picture_stream.h"
 #include "imagefile/request_texts.h"
 
@@ -352,10 +354,147 @@ std::string RenderFilm(const RenderJob& job) {
 
 }  // namespace
 
+// --frames-from: one frame of the sequence, as its file records it.
+struct SequenceFrame {
+    std::string path;
+    RecordedRequest recorded;
+};
+
+Failure SequenceRefused(const std::string& message) {
+    return {FailureKind::FileRead, "--frames-from: " + message};
+}
+
+SequenceFrame SequenceFrameAt(const FramePattern& pattern, int32_t number) {
+    SequenceFrame frame{FramePath(pattern, number), {}};
+    int32_t width = 0;
+    int32_t height = 0;
+    try {
+        const std::unique_ptr<PictureReader> reader = OpenPicture(frame.path);
+        frame.recorded = RequestFromTexts(reader->texts());
+        width = reader->width();
+        height = reader->height();
+    } catch (const Failure& failure) {
+        throw SequenceRefused(frame.path + ": " + failure.what());
+    }
+    if (!frame.recorded.frame) {
+        throw SequenceRefused(frame.path + " is not a frame of a film");
+    }
+    if (width != frame.recorded.request.width || height != frame.recorded.request.height) {
+        throw SequenceRefused(frame.path + ": its pixels are not the size its texts give");
+    }
+    return frame;
+}
+
+// What every frame of one film shares: the texts of its request with the
+// frame's own view and number left out.
+std::vector<PictureText> SharedTexts(RecordedRequest recorded) {
+    recorded.bounds = {};
+    recorded.frame->frame = 0;
+    return RequestTexts(recorded);
+}
+
+std::string ViewText(const ViewBounds& v) {
+    return ExactBoundText(v.Xmin) + " " + ExactBoundText(v.Xmax) + " " + ExactBoundText(v.Ymin) +
+           " " + ExactBoundText(v.Ymax);
+}
+
+// Every frame 0 to N - 1 present, of frame 0's film, in its place, and the
+// two ends at the film's two views; the film's first frame comes back.
+RecordedRequest CheckSequence(const FramePattern& pattern) {
+    const SequenceFrame first = SequenceFrameAt(pattern, 0);
+    const FilmEnds& film = first.recorded.frame->film;
+    const std::vector<PictureText> shared = SharedTexts(first.recorded);
+    for (int32_t k = 0; k < film.frames; ++k) {
+        const SequenceFrame frame = k == 0 ? first : SequenceFrameAt(pattern, k);
+        if (SharedTexts(frame.recorded) != shared) {
+            throw SequenceRefused(frame.path + " is a frame of another film than " + first.path);
+        }
+        if (frame.recorded.frame->frame != k) {
+            throw SequenceRefused(frame.path + " is frame " +
+                                  std::to_string(frame.recorded.frame->frame) +
+                                  " of its film, not frame " + std::to_string(k));
+        }
+        const bool end = k == 0 || k == film.frames - 1;
+        const ViewBounds& endView = k == 0 ? film.start : film.target;
+        if (end && ViewText(frame.recorded.bounds) != ViewText(endView)) {
+            throw SequenceRefused(frame.path + " does not show its film's end view");
+        }
+    }
+    return first.recorded;
+}
+
+RgbPicture SequencePixels(const std::string& path, int32_t height) {
+    try {
+        const std::unique_ptr<PictureReader> reader = OpenPicture(path);
+        RgbPicture picture = reader->ReadRows(height);
+        reader->Finish();
+        return picture;
+    } catch (const Failure& failure) {
+        if (failure.kind() != FailureKind::FileRead) {
+            throw;
+        }
+        throw SequenceRefused(path + ": " + failure.what());
+    }
+}
+
+ProgressTextOf FramesProgress(const FilmCount& count, int32_t frames) {
+    return [&count, frames](milliseconds elapsed, int width) {
+        const int32_t done = count.finished.load(std::memory_order_relaxed);
+        std::optional<milliseconds> left;
+        if (done > 0) {
+            left = elapsed * (frames - done) / done;
+        }
+        return FilmProgressText(done, frames, static_cast<double>(done) / frames, left, elapsed,
+                                width);
+    };
+}
+
+// Encodes a finished sequence into the job's video: the same frames, so the
+// same file, as a run that renders the film straight into it.
+std::string EncodeSequence(const RenderJob& job) {
+    const auto start = std::chrono::steady_clock::now();
+    const FramePattern& pattern = *job.film->framesFrom;
+    const RecordedRequest first = CheckSequence(pattern);
+    const RenderRequest& request = first.request;
+    const int32_t frames = first.frame->film.frames;
+    const std::string why = WhyVideoCannotHold(*job.film->video, request.width, request.height);
+    if (!why.empty()) {
+        throw Failure(FailureKind::FileRead, "--out: cannot write '" + *job.outPath + "': " + why);
+    }
+    RenderJob encoding = job;
+    encoding.request = request;
+    SweepWatcher watcher;
+    FilmCount count;
+    const InterruptStopsSweep interrupt(watcher);
+    VideoSink sink(encoding);
+    {
+        const ProgressLine progress(FramesProgress(count, frames),
+                                    !job.quiet && ProgressLine::StandardErrorIsTerminal());
+        FrameWriter writer(sink);
+        for (int32_t k = 0; k < frames; ++k) {
+            StopIfAsked(&watcher);
+            writer.Put({k, {}, SequencePixels(FramePath(pattern, k), request.height)});
+            count.finished.fetch_add(1, std::memory_order_relaxed);
+        }
+        writer.Finish();
+    }
+    StopIfAsked(&watcher);
+    sink.Commit();
+    return std::to_string(request.width) + "x" + std::to_string(request.height) + " " +
+           std::string(KindName(request.kind)) + " " + std::to_string(frames) + " frames " +
+           Milliseconds(start) + "\n";
+}
+
 int RunFilm(const RenderJob& job) {
     const FilmJob& film = *job.film;
-    const std::string answer =
-        film.printViews ? ViewLines({job.bounds, film.target, film.frames}) : RenderFilm(job);
+    std::string answer;
+    if (film.framesFrom) {
+        answer = EncodeSequence(job);
+    } else if (film.printViews) {
+        answer = ViewLines({job.bounds, film.target, film.frames});
+    } else {
+        answer = RenderFilm(job);
+    }
     return PrintAnswer(answer) ? 0 : StandardOutputFailed();
 }
 

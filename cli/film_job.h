@@ -30,6 +30,9 @@ struct FilmJob {
     std::optional<FramePattern> pattern;
     std::optional<VideoFormat> video;
     int32_t fps = kDefaultFramesPerSecond;
+    // --frames-from: the numbered pictures of a finished film to encode into
+    // the video instead of rendering.
+    std::optional<FramePattern> framesFrom;
 };
 
 }  // namespace fractal

@@ -107,6 +107,15 @@ void ConvertFps(const std::vector<std::string>& texts, JobDraft& draft) {
     FilmOf(draft).fps = fps;
 }
 
+// After --out, whose video it names (FramesFromProblem has seen to that).
+void ConvertFramesFrom(const std::vector<std::string>& texts, JobDraft& draft) {
+    FilmJob& film = FilmOf(draft);
+    film.framesFrom = ReadFramePattern(texts[0]);
+    if (draft.job.outPath) {
+        film.video = VideoFormatOf(*draft.job.outPath);
+    }
+}
+
 std::string StartFps() {
     return FormatInteger(kDefaultFramesPerSecond);
 }
@@ -149,6 +158,23 @@ std::string FilmOptionsProblem(const GivenOptions& given) {
                    "': a film is written as numbered pictures (.png, .ppm or .jpg) or as a "
                    "video (.mp4, .webm or .mkv)";
         }
+    }
+    return {};
+}
+
+std::string FramesFromProblem(const GivenOptions& given) {
+    for (const OptionRow& row : OptionTable()) {
+        const bool allowed = row.name == "--frames-from" || row.name == "--out" ||
+                             row.name == "--fps" || row.name == "--quiet" ||
+                             row.name == "--threads";
+        if (!allowed && given.contains(row.name)) {
+            return "--frames-from: " + std::string(row.name) +
+                   " cannot be given: the frames carry their film";
+        }
+    }
+    const auto out = given.find("--out");
+    if (out == given.end() || !VideoFormatOf(out->second.front())) {
+        return "--frames-from: give --out FILM.mp4, .webm or .mkv for the video";
     }
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -194,10 +195,23 @@ TEST_F(Film, BadFilmCommandLinesAreRefusedAndWriteNothing) {
          "--frame: a film's views are printed or one of its frames rendered, not both"},
         {"--join a.png --zoom-to 0 1 0 1 --frames 3 --out {}/j.png",
          "--join: --zoom-to cannot be given: the bands carry their request"},
+        {"--frames-from {}/z-%d.png --kind julia --out {}/f.mp4",
+         "--frames-from: --kind cannot be given: the frames carry their film"},
+        {"--frames-from {}/z-%d.png --zoom-to 0 1 0 1 --out {}/f.mp4",
+         "--frames-from: --zoom-to cannot be given: the frames carry their film"},
+        {"--frames-from {}/z-%d.png",
+         "--frames-from: give --out FILM.mp4, .webm or .mkv for the video"},
+        {"--frames-from {}/z-%d.png --out {}/f.png",
+         "--frames-from: give --out FILM.mp4, .webm or .mkv for the video"},
+        {"--frames-from {}/z.png --out {}/f.mkv",
+         "--frames-from: 'DIR/z.png' has no number field for the frame numbers, such as %05d"},
+        {"--view 0 1 0 1 --out {}/f.mkv",
+         "--out: cannot write 'DIR/f.mkv': a video is made of a film (--zoom-to and --frames); a "
+         "picture's file name ends in .ppm, .png or .jpg"},
     };
     for (const auto& c : cases) {
         std::string args = c.args;
-        if (const size_t at = args.find("{}"); at != std::string::npos) {
+        for (size_t at = args.find("{}"); at != std::string::npos; at = args.find("{}")) {
             args.replace(at, 2, dir_.string());
         }
         std::string message = "fractal-render: " + c.message + "\n";
@@ -353,6 +367,76 @@ TEST_F(Film, VideosHoldEveryFrameTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(mp4.rateNumerator, 24 * mp4.rateDenominator);
     EXPECT_EQ(mp4.frames.size(), 6U);
     EXPECT_EQ(NamesIn(dir_).size(), 9U) << "no temporary left";
+}
+
+// A sequence rendered anywhere becomes the very video that one run
+// rendering the film straight into it makes; an incomplete, foreign or
+// damaged sequence is refused, naming the frame, and no video is written.
+TEST_F(Film, FramesFromASequenceMakeTheSameVideo) {
+    ASSERT_EQ(RunRender(kFilm + " --out " + Pattern("z-%02d.png")).status, 0);
+    for (const char* video : {"film.mp4", "film.mkv"}) {
+        ASSERT_EQ(
+            RunRender(kFilm + " --fps 12 --out " + Pattern(std::string("direct-") + video)).status,
+            0);
+        const CommandResult run = RunRender("--frames-from " + Pattern("z-%02d.png") +
+                                            " --fps 12 --out " + Pattern(video));
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.substr(0, 26), "40x30 mandelbrot 6 frames ") << run.out;
+        EXPECT_EQ(test_support::ReadBytes(dir_ / video),
+                  test_support::ReadBytes(dir_ / (std::string("direct-") + video)))
+            << video;
+    }
+    ASSERT_EQ(RunRender("--width 40 --height 30 --iterations 201 --zoom-to -0.7454 -0.7452 0.1130 "
+                        "0.1132 --frames 6 --out " +
+                        Pattern("other-%02d.png"))
+                  .status,
+              0);
+    ASSERT_EQ(RunRender("--width 40 --height 30 --out " + Pattern("still.png")).status, 0);
+    const std::string z2 = Frame("z-%02d.png", 2);
+    const std::string png = ReadText(z2);
+    const struct {
+        std::string why;
+        std::function<void()> spoil;
+        std::string message;  // after "fractal-render: --frames-from: "
+    } cases[] = {
+        {"a frame missing", [&] { fs::remove(z2); },
+         z2 + ": cannot be opened: No such file or directory"},
+        {"a frame of another film",
+         [&] {
+             fs::copy_file(Frame("other-%02d.png", 2), z2, fs::copy_options::overwrite_existing);
+         },
+         z2 + " is a frame of another film than " + Frame("z-%02d.png", 0)},
+        {"another frame of the film in its place",
+         [&] { fs::copy_file(Frame("z-%02d.png", 3), z2, fs::copy_options::overwrite_existing); },
+         z2 + " is frame 3 of its film, not frame 2"},
+        {"a picture that is no frame",
+         [&] { fs::copy_file(dir_ / "still.png", z2, fs::copy_options::overwrite_existing); },
+         z2 + " is not a frame of a film"},
+        {"a frame cut short", [&] { test_support::WriteText(z2, png.substr(0, png.size() - 30)); },
+         z2 + ": is damaged"},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
+        const CommandResult run =
+            RunRender("--frames-from " + Pattern("z-%02d.png") + " --out " + Pattern("bad.mp4"));
+        EXPECT_EQ(run.status, 2) << c.why;
+        const std::string message = "fractal-render: --frames-from: " + c.message;
+        EXPECT_EQ(run.out.substr(0, message.size()), message) << c.why;
+        EXPECT_FALSE(fs::exists(dir_ / "bad.mp4")) << c.why;
+        test_support::WriteText(z2, png);
+    }
+    // An odd size is refused for 4:2:0 before anything is encoded.
+    ASSERT_EQ(RunRender("--width 41 --height 30 --zoom-to 0 1 0 1 --frames 2 --out " +
+                        Pattern("odd-%d.png"))
+                  .status,
+              0);
+    const CommandResult odd =
+        RunRender("--frames-from " + Pattern("odd-%d.png") + " --out " + Pattern("odd.webm"));
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_EQ(odd.out, "fractal-render: --out: cannot write '" + (dir_ / "odd.webm").string() +
+                           "': a .webm video needs an even width and height for its 4:2:0 "
+                           "colour, and this one is 41 x 30 (an .mkv video takes any size)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "odd.webm"));
 }
 
 }  // namespace
