@@ -115,14 +115,17 @@ void SweepPool::Run(int32_t helpers, const std::function<void()>& body) {
     Job job;
     job.body = &body;
     if (helpers > 0) {
-        const std::lock_guard guard(state->lock);
-        job.wanted = helpers;
-        state->jobs.push_back(&job);
-        int32_t wantedByAll = 0;
-        for (const Job* j : state->jobs) {
-            wantedByAll += j->wanted;
+        {
+            const std::lock_guard guard(state->lock);
+            job.wanted = helpers;
+            state->jobs.push_back(&job);
+            int32_t wantedByAll = 0;
+            for (const Job* j : state->jobs) {
+                wantedByAll += j->wanted;
+            }
+            StartUpTo(state, wantedByAll);
         }
-        StartUpTo(state, wantedByAll);
+        // Outside the lock, so that the threads it wakes do not wait for it.
         state->wake.notify_all();
     }
     body();
