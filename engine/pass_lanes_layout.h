@@ -54,13 +54,13 @@
 
 /* The run, after the lanes. */
 #define RUN_OFFSET (LANE_COUNT * LANE_BYTES)
-#define RUN_BOUND 0    /* the escape bound, 80 bits */
-#define RUN_NEXT 16    /* the next point to take */
-#define RUN_END 24     /* one past the last */
-#define RUN_RESULTS 32 /* EscapeResult[], by POINT_INDEX */
-#define RUN_PASSES 40  /* passes of every point: the cap + 1 */
-#define RUN_IDLE 48    /* the point of an idle lane */
-#define RUN_BUSY 56    /* lanes holding a point */
+#define RUN_BOUND 0        /* the escape bound, 80 bits */
+#define RUN_NEXT 16        /* the next point to take */
+#define RUN_END 24         /* one past the last */
+#define RUN_RESULTS 32     /* EscapeResult[], by POINT_INDEX */
+#define RUN_PASSES 40      /* passes of every point: the cap + 1 */
+#define RUN_IDLE 48        /* the point of an idle lane */
+#define RUN_BUSY 56        /* lanes holding a point */
 #define RUN_ESCAPE_BITS 64 /* bits of the least double not below the bound */
 
 /* EscapeResult. */
