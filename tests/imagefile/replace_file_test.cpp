@@ -22,10 +22,19 @@
 #include "engine/failure.h"
 #include "tests/imagefile/scratch_dir.h"
 
-namespace fractal::jpeg_readback {
+namespace fractal {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file tests' shared fixture and helpers.
+using jpeg_readback::FailureOf;
+using jpeg_readback::ScopedFileSizeLimit;
+using jpeg_readback::ScratchDirTest;
+using test_support::NamesIn;
+using test_support::ReadBytes;
+using test_support::ReadText;
+using test_support::WriteText;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
@@ -783,4 +792,4 @@ TEST(WholeBuffer, WritesExactlyTheBytes) {
 }
 
 }  // namespace
-}  // namespace fractal::jpeg_readback
+}  // namespace fractal
