@@ -60,12 +60,8 @@ class JpegStreamWriter final : public PictureEncoder {
     JpegStreamWriter& operator=(const JpegStreamWriter&) = delete;
 
     void WriteRows(const RgbPicture& band) override {
+        RequireBandFits(band, width_, height_ - static_cast<int32_t>(cinfo_.next_scanline), "JPEG");
         const size_t rowBytes = static_cast<size_t>(width_) * kRgbBytesPerPixel;
-        if (band.width != width_ || band.height < 0 ||
-            band.height > height_ - static_cast<int32_t>(cinfo_.next_scanline) ||
-            band.samples.size() != rowBytes * static_cast<size_t>(band.height)) {
-            throw std::invalid_argument("JPEG band does not fit the picture");
-        }
         Guarded([&] {
             for (int32_t row = 0; row < band.height; ++row) {
                 // The library reads the row and never writes to it.

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
 #include "imagefile/picture_failures.h"
+#include "imagefile/png_error_trap.h"
 #include "imagefile/png_prelude.h"
 #include "imagefile/request_texts.h"
 
@@ -48,12 +48,12 @@ constexpr png_uint_32 kChunksMax = 1000;
 
 // libpng reads the stream from the signature to the first pixels as this
 // program's own reader found it (png_prelude.h), with the text chunks left
-// out, then the rest straight from the file. Its fatal errors longjmp back
-// to Guarded(), and only then become an exception.
+// out, then the rest straight from the file. Every call into it is guarded
+// (png_error_trap.h).
 class PngReader final : public PictureReader {
   public:
     explicit PngReader(FileHandle file) : file_(std::move(file)) {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, OnPngError, OnPngWarning);
         if (png_ == nullptr) {
             throw OutOfMemory();
         }
@@ -138,14 +138,15 @@ class PngReader final : public PictureReader {
 
     template <typename Call>
     void Guarded(const Call& call) {
-        if (setjmp(png_jmpbuf(png_)) != 0) {
-            // libpng words its allocation failures "out of memory" and the like.
-            if (message_.find("memory") != std::string::npos) {
-                throw OutOfMemory();
-            }
-            throw UnreadablePicture("is damaged: " + message_);
+        PngGuarded(png_, call, [this] { RaiseFailure(); });
+    }
+
+    [[noreturn]] void RaiseFailure() const {
+        // libpng words its allocation failures "out of memory" and the like.
+        if (error_.message.find("memory") != std::string::npos) {
+            throw OutOfMemory();
         }
-        call();
+        throw UnreadablePicture("is damaged: " + error_.message);
     }
 
     // The start the prelude reader kept, then the file from where it left.
@@ -159,25 +160,13 @@ class PngReader final : public PictureReader {
         }
     }
 
-    static void OnError(png_structp png, png_const_charp message) {
-        auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
-        try {
-            reader->message_ = message;
-        } catch (...) {
-            reader->message_.clear();
-        }
-        png_longjmp(png, 1);
-    }
-
-    static void OnWarning(png_structp, png_const_charp) {}
-
     FileHandle file_;
     std::vector<uint8_t> start_;
     size_t started_ = 0;  // bytes of start_ given to libpng
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     int32_t rowsRead_ = 0;
-    std::string message_;
+    PngErrorText error_;
 };
 
 // ---- PPM ----------------------------------------------------------------

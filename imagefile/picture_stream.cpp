@@ -29,14 +29,10 @@ class PpmWriter final : public PictureEncoder {
     }
 
     void WriteRows(const RgbPicture& band) override {
-        const size_t rowBytes = static_cast<size_t>(width_) * kRgbBytesPerPixel;
         if (band.height <= 0) {
             return;
         }
-        if (band.width != width_ || band.height > height_ - rowsWritten_ ||
-            band.samples.size() != rowBytes * static_cast<size_t>(band.height)) {
-            throw std::invalid_argument("PPM band does not fit the picture");
-        }
+        RequireBandFits(band, width_, height_ - rowsWritten_, "PPM");
         sink_(band.samples);
         rowsWritten_ += band.height;
     }
@@ -55,6 +51,15 @@ class PpmWriter final : public PictureEncoder {
 };
 
 }  // namespace
+
+void RequireBandFits(const RgbPicture& band, int32_t width, int32_t rowsLeft,
+                     std::string_view format) {
+    const size_t rowBytes = static_cast<size_t>(width) * kRgbBytesPerPixel;
+    if (band.width != width || band.height < 0 || band.height > rowsLeft ||
+        band.samples.size() != rowBytes * static_cast<size_t>(band.height)) {
+        throw std::invalid_argument(std::string(format) + " band does not fit the picture");
+    }
+}
 
 std::unique_ptr<PictureEncoder> MakePictureEncoder(PictureFormat format, ByteSink sink,
                                                    int32_t width, int32_t height,

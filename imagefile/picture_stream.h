@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imagefile/picture_format.h"
@@ -22,6 +23,12 @@ struct PictureText {
 
     friend bool operator==(const PictureText&, const PictureText&) = default;
 };
+
+// Throws std::invalid_argument ("<format> band does not fit the picture")
+// unless `band` is whole rows of `width` pixels, 0 to `rowsLeft` of them:
+// the band an encoder of that picture may be given next.
+void RequireBandFits(const RgbPicture& band, int32_t width, int32_t rowsLeft,
+                     std::string_view format);
 
 // Where an encoder's bytes go, a piece at a time; it throws its own
 // failures, which leave the encoder unchanged.

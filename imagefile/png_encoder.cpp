@@ -3,27 +3,24 @@
 
 #include <png.h>
 
-#include <csetjmp>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "imagefile/picture_failures.h"
+#include "imagefile/png_error_trap.h"
 
 namespace fractal {
 
 namespace {
 
-// libpng reports a fatal error by a longjmp back to the setjmp of the call
-// that led to it, so no C++ exception may pass through its frames: the
-// sink's failure and the library's message are kept here, and each call
-// into the library is made inside Guarded(), which throws once the library
-// has jumped out.
+// Every call into libpng is guarded (png_error_trap.h); a failure of the
+// sink is kept here and thrown once the library has jumped out.
 class PngWriter final : public PictureEncoder {
   public:
     PngWriter(ByteSink sink, int32_t width, int32_t height, const std::vector<PictureText>& texts)
         : sink_(std::move(sink)), width_(width), height_(height) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, OnPngError, OnPngWarning);
         if (png_ == nullptr) {
             throw OutOfMemory();
         }
@@ -41,11 +38,8 @@ class PngWriter final : public PictureEncoder {
     PngWriter& operator=(const PngWriter&) = delete;
 
     void WriteRows(const RgbPicture& band) override {
+        RequireBandFits(band, width_, height_ - rowsWritten_, "PNG");
         const size_t rowBytes = static_cast<size_t>(width_) * kRgbBytesPerPixel;
-        if (band.width != width_ || band.height < 0 || band.height > height_ - rowsWritten_ ||
-            band.samples.size() != rowBytes * static_cast<size_t>(band.height)) {
-            throw std::invalid_argument("PNG band does not fit the picture");
-        }
         for (int32_t row = 0; row < band.height; ++row) {
             // libpng reads the row and never writes to it.
             auto* samples = const_cast<png_byte*>(band.samples.data() + row * rowBytes);
@@ -92,14 +86,9 @@ class PngWriter final : public PictureEncoder {
         });
     }
 
-    // The frame of setjmp must be live when the library jumps, so it is
-    // this one, around every call; the lambdas it runs hold only references.
     template <typename Call>
     void Guarded(const Call& call) {
-        if (setjmp(png_jmpbuf(png_)) != 0) {
-            RaiseFailure();
-        }
-        call();
+        PngGuarded(png_, call, [this] { RaiseFailure(); });
     }
 
     [[noreturn]] void RaiseFailure() {
@@ -107,10 +96,10 @@ class PngWriter final : public PictureEncoder {
             std::rethrow_exception(sinkFailure_);
         }
         // libpng words its allocation failures "Out of memory" and the like.
-        if (message_.find("memory") != std::string::npos) {
+        if (error_.message.find("memory") != std::string::npos) {
             throw OutOfMemory();
         }
-        throw PngError(message_);
+        throw PngError(error_.message);
     }
 
     static PngWriter& WriterOf(png_structp png) {
@@ -130,19 +119,6 @@ class PngWriter final : public PictureEncoder {
 
     static void OnFlush(png_structp) {}
 
-    static void OnError(png_structp png, png_const_charp message) {
-        auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
-        try {
-            writer->message_ = message;
-        } catch (...) {
-            writer->message_.clear();
-        }
-        png_longjmp(png, 1);
-    }
-
-    // Warnings change nothing in the file and are not shown.
-    static void OnWarning(png_structp, png_const_charp) {}
-
     ByteSink sink_;
     int32_t width_;
     int32_t height_;
@@ -150,7 +126,7 @@ class PngWriter final : public PictureEncoder {
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     std::exception_ptr sinkFailure_;
-    std::string message_;
+    PngErrorText error_;
 };
 
 }  // namespace
