@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imagefile/jpeg_encoder.h"
 
+#include <new>
+#include <span>
 #include <stdexcept>
 
-#include "imagefile/jpeg_error_trap.h"
-#include "imagefile/jpeg_memory_destination.h"
-#include "imagefile/jpeg_settings.h"
+#include "imagefile/jpeg_stream_encoder.h"
 #include "imagefile/picture_failures.h"
 
-// Message codes; needs jpeglib.h first.
-#include <jerror.h>
+// JPEG_MAX_DIMENSION; needs stdio.h first.
+#include <cstdio>
+
+#include <jpeglib.h>
 
 namespace fractal {
 
@@ -17,68 +19,46 @@ namespace {
 
 static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION);
 
-size_t RowBytes(const RgbPicture& picture) {
-    return static_cast<size_t>(picture.width) * kRgbBytesPerPixel;
-}
-
 void RequireWholeRows(const RgbPicture& picture) {
-    if (picture.samples.size() != RowBytes(picture) * static_cast<size_t>(picture.height)) {
+    const size_t rowBytes = static_cast<size_t>(picture.width) * kRgbBytesPerPixel;
+    if (picture.samples.size() != rowBytes * static_cast<size_t>(picture.height)) {
         throw std::invalid_argument("RgbPicture samples do not match its width and height");
     }
 }
 
-// Every library call happens inside this frame, so a fatal error's longjmp
-// lands here. Nothing in it has a destructor, so the jump skips none; the
-// caller releases the library's state either way. Returns false when the
-// library jumped out.
-bool Compress(jpeg_compress_struct& cinfo, JpegErrorTrap& trap, JpegMemoryDestination& destination,
-              std::vector<uint8_t>& bytes, const RgbPicture& picture) {
-    cinfo.err = InstallJpegErrorTrap(trap);
-    if (setjmp(trap.jump) != 0) {
-        return false;
+// Appends a piece of the stream to `bytes`. When they cannot grow, the
+// partial stream is given back before the failure is made: after an
+// exhausted buffer, that memory is what the message needs.
+void Append(std::vector<uint8_t>& bytes, std::span<const uint8_t> piece) {
+    try {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(bytes);
+        throw StreamOutOfMemory();
+    } catch (const std::length_error&) {
+        std::vector<uint8_t>().swap(bytes);
+        throw StreamOutOfMemory();
     }
-    jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
-    AttachJpegMemoryDestination(cinfo, destination, bytes);
-    ApplyJpegSettings(cinfo, picture.width, picture.height);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        // The library reads the row and never writes to it.
-        JSAMPROW row =
-            const_cast<JSAMPROW>(picture.samples.data() + cinfo.next_scanline * RowBytes(picture));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    return true;
-}
-
-Failure FailureAfterJump(const JpegErrorTrap& trap, const JpegMemoryDestination& destination) {
-    if (destination.exhausted) {
-        return StreamOutOfMemory();
-    }
-    if (trap.manager.msg_code == JERR_OUT_OF_MEMORY) {
-        return OutOfMemory();
-    }
-    return JpegError(trap.manager.msg_code);
 }
 
 }  // namespace
 
+// The stream encoder, every band at once, into memory.
 std::vector<uint8_t> EncodeJpeg(const RgbPicture& picture) {
     if (picture.width <= 0 || picture.height <= 0) {
         return {};
     }
     RequireWholeRows(picture);
     std::vector<uint8_t> bytes;
-    jpeg_compress_struct cinfo{};
-    JpegErrorTrap trap{};
-    JpegMemoryDestination destination{};
-    const bool finished = Compress(cinfo, trap, destination, bytes, picture);
-    jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo));
-    if (!finished) {
-        // Give the partial stream back before building the message: after
-        // an exhausted buffer, that memory is what the message needs.
+    try {
+        const std::unique_ptr<PictureEncoder> encoder =
+            MakeJpegStreamEncoder([&](std::span<const uint8_t> piece) { Append(bytes, piece); },
+                                  picture.width, picture.height);
+        encoder->WriteRows(picture);
+        encoder->Finish();
+    } catch (const std::bad_alloc&) {
         std::vector<uint8_t>().swap(bytes);
-        throw FailureAfterJump(trap, destination);
+        throw OutOfMemory();
     }
     return bytes;
 }

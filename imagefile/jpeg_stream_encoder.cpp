@@ -29,9 +29,10 @@ struct SinkDestination {
 };
 static_assert(std::is_standard_layout_v<SinkDestination>);
 
-// Like EncodeJpeg, every library call runs inside Guarded(), whose frame
-// holds the setjmp that a fatal error jumps back to; no C++ exception
-// passes through the library's frames.
+// The one JPEG driver, for files and, through a memory sink, for
+// EncodeJpeg. Every library call runs inside Guarded(), whose frame holds
+// the setjmp that a fatal error jumps back to; no C++ exception passes
+// through the library's frames.
 class JpegStreamWriter final : public PictureEncoder {
   public:
     JpegStreamWriter(ByteSink sink, int32_t width, int32_t height)
