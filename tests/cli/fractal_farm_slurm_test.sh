@@ -3,8 +3,8 @@
 # fractal_farm_slurm_test.sh FRACTAL_RENDER FRACTAL_FARM: starts a one-node
 # Slurm cluster on this machine (munged, slurmctld and slurmd, on loopback,
 # everything under a temporary folder, no systemd), farms through --slurm,
-# and stops the cluster at the end whatever happens. The joined poster must
-# be the local render byte for byte.
+# and stops the cluster at the end whatever happens. The joined poster and
+# the film must be the local render byte for byte.
 set -eu
 render="$(realpath "$1")"
 farm="$(realpath "$2")"
@@ -125,11 +125,23 @@ set -- --kind julia --width 97 --height 203 --iterations 120 --view -1.4 1.3 -1.
 cmp whole.png poster.png || fail "the poster through --slurm is not the local render"
 [ ! -e PWNED ] || fail "a value of the request was run as a command"
 
+# A short film, as numbered pictures and as a lossless video: every frame
+# and the video are those of one local run.
+film=(--kind julia --size 48 --iterations 80 --zoom-to -0.3 0.1 -0.2 0.2 --frames 5)
+"$render" "${film[@]}" --out 'local-%02d.png' >/dev/null
+"$render" "${film[@]}" --out local.mkv >/dev/null
+"$farm" --slurm "${film[@]}" --out 'zoom %% {1}-%02d.png'
+"$farm" --slurm "${film[@]}" --out film.mkv
+for frame in 00 01 02 03 04; do
+    cmp "local-$frame.png" "zoom % {1}-$frame.png" || fail "frame $frame through --slurm is not the local one"
+done
+cmp local.mkv film.mkv || fail "the video through --slurm is not the local one"
+
 # --no-wait returns at once with the jobs' ids and the command that
 # finishes; once they have ended, that command keeps every band.
 "$farm" --slurm --no-wait --bands 5 --work bands --from "$hostile" --out later.png >no-wait.out
-grep -q '^band array: [0-9]*$' no-wait.out || fail "no array job id: $(cat no-wait.out)"
-ids="$(sed -n 's/^\(band array\|join\): //p' no-wait.out | paste -sd,)"
+grep -q '^job array: [0-9]*$' no-wait.out || fail "no array job id: $(cat no-wait.out)"
+ids="$(sed -n 's/^\(job array\|last job\): //p' no-wait.out | paste -sd,)"
 while [ -n "$(squeue -h -o %i -j "$ids" 2>/dev/null)" ]; do
     sleep 0.2
 done
@@ -157,4 +169,4 @@ done
 [ -z "$(squeue -h -o %i 2>/dev/null)" ] || fail "the stopped farm's jobs still run: $(squeue)"
 [ ! -e slow.png ] || fail "a stopped farm wrote its poster"
 
-echo "fractal-farm --slurm: the poster is the local render, byte for byte"
+echo "fractal-farm --slurm: the poster and the film are the local render, byte for byte"

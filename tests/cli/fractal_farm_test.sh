@@ -59,6 +59,24 @@ done
 [ ! -e PWNED ] || fail "a value of the request was run as a command"
 [ -z "$(ls -A 'tmp {#}')" ] || fail "the farms left files in TMPDIR: $(ls -A 'tmp {#}')"
 
+# A short film as numbered pictures, on both routes and again (every frame
+# kept), and as a lossless video: the frames and the video of one local run.
+film=(--kind julia --size 48 --iterations 80 --zoom-to -0.3 0.1 -0.2 0.2 --frames 5)
+"$render" "${film[@]}" --out 'local-%02d.png' >/dev/null
+"$render" "${film[@]}" --out local.mkv >/dev/null
+for route in "" "--hosts 2/:" ""; do
+    # shellcheck disable=SC2086 # the route is two words or none
+    "$farm" "${film[@]}" $route --out 'zoom %% {1}-%02d.png' 2>farm.err ||
+        fail "the film failed ${route:-locally}: $(cat farm.err)"
+    for frame in 00 01 02 03 04; do
+        cmp "local-$frame.png" "zoom % {1}-$frame.png" || fail "frame $frame ${route:-locally} is not the render's"
+    done
+done
+grep -qx 'fractal-farm: 5 frames written as zoom %% {1}-%02d.png (5 kept from an earlier run, 0 rendered)' farm.err ||
+    fail "the film run again says: $(cat farm.err)"
+"$farm" "${film[@]}" --out film.mkv 2>farm.err || fail "the video failed: $(cat farm.err)"
+cmp local.mkv film.mkv || fail "the farmed video is not the render's"
+
 # Which fractal-render runs: FRACTAL_RENDER, else the one beside the farm,
 # else the one on PATH, else none, said in one line.
 mkdir on-path
@@ -99,9 +117,11 @@ done <<EOF
 /usr/bin:/bin|2|fractal-farm: --bands: '0' is not a whole number of 1 or more|--bands 0 --out bad.png
 /usr/bin:/bin|2|fractal-farm: --bands: 'abc' is not a whole number of 1 or more|--bands abc --out bad.png
 /usr/bin:/bin|2|fractal-render: --bands: give 1 to 20 bands for a picture 20 rows high|--bands 21 --size 20 --out bad.png
-/usr/bin:/bin|2|fractal-farm: give --bands N, the number of bands to cut the picture into (see --help)|--out bad.png
+/usr/bin:/bin|2|fractal-farm: give --bands N for a picture, or --zoom-to and --frames for a film (see --help)|--out bad.png
 /usr/bin:/bin|2|fractal-farm: give --out FILE for the joined picture|--bands 2
 /usr/bin:/bin|2|fractal-farm: --jobs: '0' is not a whole number of 1 or more|--bands 2 --jobs 0 --out bad.png
+/usr/bin:/bin|2|fractal-farm: --bands cannot be given with a film: the farm renders a frame a job|--bands 2 --zoom-to -1 1 -1 1 --frames 3 --out bad.png
+/usr/bin:/bin|2|fractal-farm: --frame cannot be given: the farm plans the film's frames and encodes them itself|--zoom-to -1 1 -1 1 --frames 3 --frame 0 -1 1 -1 1 --out bad-%d.png
 /usr/bin:/bin|2|fractal-farm: --rows cannot be given: the farm cuts the picture into bands and keeps them itself|--bands 2 --rows 0 5 --out bad.png
 /usr/bin:/bin|2|fractal-farm: --hosts and --slurm cannot be given together: choose one route|--bands 2 --hosts : --slurm --out bad.png
 /usr/bin:/bin|2|fractal-farm: --sbatch-options needs --slurm|--bands 2 --sbatch-options -p --out bad.png
