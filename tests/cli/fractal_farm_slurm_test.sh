@@ -162,10 +162,6 @@ kill -TERM "$farm_pid"
 status=0
 wait "$farm_pid" || status=$?
 [ "$status" -eq 143 ] || fail "a farm stopped by SIGTERM ended with status $status"
-for _ in $(seq 100); do
-    [ -z "$(squeue -h -o %i 2>/dev/null)" ] && break
-    sleep 0.1
-done
 [ -z "$(squeue -h -o %i 2>/dev/null)" ] || fail "the stopped farm's jobs still run: $(squeue)"
 [ ! -e slow.png ] || fail "a stopped farm wrote its poster"
 
