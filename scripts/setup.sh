@@ -61,13 +61,15 @@ PACKAGE_PACKAGES=(
 # pages (mandoc's lint is the stricter); desktop-file-utils the launcher,
 # appstream the software-centre entry, lintian the Debian package, as a
 # distribution checks them. parallel: GNU parallel, which fractal-farm
-# runs the bands on, tested with local workers. slurmctld, slurmd,
-# slurm-client and munge: a one-node Slurm cluster that the farm's test
-# starts for its own length; iproute2: ss, with which that test picks ports
-# nothing listens on (a minimal Debian system lacks it). locales: the window
-# tests run under a Russian (comma) and an English (full stop) locale.
+# runs the bands on, tested with local workers; rsync, with which it moves
+# the bands to and from other hosts, tested with a stand-in for ssh.
+# slurmctld, slurmd, slurm-client and munge: a one-node Slurm cluster that
+# the farm's test starts for its own length; iproute2: ss, with which that
+# test picks ports nothing listens on (a minimal Debian system lacks it).
+# locales: the window tests run under a Russian (comma) and an English (full
+# stop) locale.
 TEST_PACKAGES=(
-    xvfb xdotool x11-apps libjpeg-turbo-progs parallel
+    xvfb xdotool x11-apps libjpeg-turbo-progs parallel rsync
     slurmctld slurmd slurm-client munge iproute2 locales
     desktop-file-utils appstream groff-base mandoc lintian "${PACKAGE_PACKAGES[@]}"
 )

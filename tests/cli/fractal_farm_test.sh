@@ -42,13 +42,28 @@ for ending in png ppm jpg; do
     cmp "whole.$ending" "farm.$ending" || fail "the farmed .$ending is not the whole render"
 done
 
+# Another host, as GNU parallel reaches it: a stand-in for ssh runs the
+# command in a home of its own with none of this environment, so the
+# request must travel with the job, and the bands with rsync.
+mkdir remote-home
+cat >fake-ssh <<EOF
+#!/bin/bash
+while [ "\$1" != remote ]; do shift; done
+shift
+[ "\$1" != -- ] || shift
+cd "$dir/remote-home" || exit 1
+exec env -i SHELL=/bin/bash HOME="$dir/remote-home" PATH=/usr/bin:/bin bash -c "\$*"
+EOF
+chmod +x fake-ssh
+export PARALLEL_SSH="$dir/fake-ssh" FRACTAL_RENDER_REMOTE="$render"
+
 # Names that GNU parallel would expand (Perl, positions, sequence numbers)
 # and that a shell would run or split, given relative to the current folder
-# on both routes; TMPDIR holds a replacement string too.
+# on every route; TMPDIR holds a replacement string too.
 mkdir 'tmp {#}'
 for from in 'x{=system("touch PWNED")=}.png' 'a{1}{}.png' "b c 'q' \"d\" \$(touch PWNED); e.png"; do
     "$render" "$@" --out "$from" >/dev/null
-    for route in "" "--hosts 2/:"; do
+    for route in "" "--hosts 2/:" "--hosts 2/remote"; do
         # shellcheck disable=SC2086 # the route is two words or none
         TMPDIR="$dir/tmp {#}" "$farm" --bands 4 $route --from "$from" --out "out $from" 2>farm.err ||
             fail "the farm failed with --from '$from' ${route:-locally}: $(cat farm.err)"
@@ -59,12 +74,20 @@ done
 [ ! -e PWNED ] || fail "a value of the request was run as a command"
 [ -z "$(ls -A 'tmp {#}')" ] || fail "the farms left files in TMPDIR: $(ls -A 'tmp {#}')"
 
+# On another host too, a run again with --work sends the finished bands
+# along, and they are kept.
+"$farm" --bands 3 --hosts 2/remote --work remote-work "$@" --out remote.png 2>/dev/null
+"$farm" --bands 3 --hosts 2/remote --work remote-work "$@" --out remote.png 2>farm.err
+grep -q '(3 kept from an earlier run, 0 rendered)$' farm.err || fail "not kept on the host: $(cat farm.err)"
+cmp whole.png remote.png || fail "the picture from the other host is not the render"
+[ -z "$(ls -A remote-home/.parallel/tmp 2>/dev/null)" ] || fail "the jobs left files on the host"
+
 # A short film as numbered pictures, on both routes and again (every frame
 # kept), and as a lossless video: the frames and the video of one local run.
 film=(--kind julia --size 48 --iterations 80 --zoom-to -0.3 0.1 -0.2 0.2 --frames 5)
 "$render" "${film[@]}" --out 'local-%02d.png' >/dev/null
 "$render" "${film[@]}" --out local.mkv >/dev/null
-for route in "" "--hosts 2/:" ""; do
+for route in "" "--hosts 2/:,2/remote" ""; do
     # shellcheck disable=SC2086 # the route is two words or none
     "$farm" "${film[@]}" $route --out 'zoom %% {1}-%02d.png' 2>farm.err ||
         fail "the film failed ${route:-locally}: $(cat farm.err)"
