@@ -26,6 +26,7 @@
 #include "imagefile/grid_picture.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/picture_stream.h"
+#include "imagefile/replace_file.h"
 #include "imagefile/request_texts.h"
 
 namespace fractal {
@@ -352,6 +353,16 @@ std::string RenderFilm(const RenderJob& job) {
            (kept > 0 ? ", " + std::to_string(kept) + " kept" : std::string()) + "\n";
 }
 
+// Meets the failure that creating the film's first file (the video, or the
+// pattern's frame 0) would meet, writing nothing: a farm plans the film
+// with --print-views and --out and learns of a bad name before any frame.
+void CheckFilmOutCanBeCreated(const RenderJob& job) {
+    if (job.outPath) {
+        const std::optional<FramePattern>& pattern = job.film->pattern;
+        FileReplacement(pattern ? FramePath(*pattern, 0) : *job.outPath).Abandon();
+    }
+}
+
 }  // namespace
 
 // --frames-from: one frame of the sequence, as its file records it.
@@ -491,6 +502,7 @@ int RunFilm(const RenderJob& job) {
     if (film.framesFrom) {
         answer = EncodeSequence(job);
     } else if (film.printViews) {
+        CheckFilmOutCanBeCreated(job);
         answer = ViewLines({job.bounds, film.target, film.frames});
     } else {
         answer = RenderFilm(job);

@@ -131,11 +131,15 @@ film=(--kind julia --size 48 --iterations 80 --zoom-to -0.3 0.1 -0.2 0.2 --frame
 "$render" "${film[@]}" --out 'local-%02d.png' >/dev/null
 "$render" "${film[@]}" --out local.mkv >/dev/null
 "$farm" --slurm "${film[@]}" --out 'zoom %% {1}-%02d.png'
-"$farm" --slurm "${film[@]}" --out film.mkv
 for frame in 00 01 02 03 04; do
     cmp "local-$frame.png" "zoom % {1}-$frame.png" || fail "frame $frame through --slurm is not the local one"
 done
-cmp local.mkv film.mkv || fail "the video through --slurm is not the local one"
+# (A video needs fractal-render's --frames-from, which the other test checks
+# the farm for.)
+if "$render" --help | grep -q -e --frames-from; then
+    "$farm" --slurm "${film[@]}" --out film.mkv
+    cmp local.mkv film.mkv || fail "the video through --slurm is not the local one"
+fi
 
 # --no-wait returns at once with the jobs' ids and the command that
 # finishes; once they have ended, that command keeps every band.

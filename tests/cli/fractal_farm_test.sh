@@ -61,7 +61,7 @@ export PARALLEL_SSH="$dir/fake-ssh" FRACTAL_RENDER_REMOTE="$render"
 # and that a shell would run or split, given relative to the current folder
 # on every route; TMPDIR holds a replacement string too.
 mkdir 'tmp {#}'
-for from in 'x{=system("touch PWNED")=}.png' 'a{1}{}.png' "b c 'q' \"d\" \$(touch PWNED); e.png"; do
+for from in 'x{=system("touch PWNED")=}.png' "a{1}{} 'q' \"d\" \$(touch PWNED); e.png"; do
     "$render" "$@" --out "$from" >/dev/null
     for route in "" "--hosts 2/:" "--hosts 2/remote"; do
         # shellcheck disable=SC2086 # the route is two words or none
@@ -97,8 +97,19 @@ for route in "" "--hosts 2/:,2/remote" ""; do
 done
 grep -qx 'fractal-farm: 5 frames written as zoom %% {1}-%02d.png (5 kept from an earlier run, 0 rendered)' farm.err ||
     fail "the film run again says: $(cat farm.err)"
-"$farm" "${film[@]}" --out film.mkv 2>farm.err || fail "the video failed: $(cat farm.err)"
-cmp local.mkv film.mkv || fail "the farmed video is not the render's"
+# A video is made of the frames by fractal-render's --frames-from; without
+# it the farm refuses a video before any frame.
+if "$render" --help | grep -q -e --frames-from; then
+    "$farm" "${film[@]}" --out film.mkv 2>farm.err || fail "the video failed: $(cat farm.err)"
+    cmp local.mkv film.mkv || fail "the farmed video is not the render's"
+else
+    code=0
+    "$farm" "${film[@]}" --work video-work --out film.mkv 2>farm.err || code=$?
+    if [ "$code" -ne 2 ] || [ -e video-work ] || [ -e film.mkv ] ||
+        ! grep -q '^fractal-farm: this fractal-render cannot encode frames rendered apart' farm.err; then
+        fail "a video without --frames-from: status $code: $(cat farm.err)"
+    fi
+fi
 
 # Which fractal-render runs: FRACTAL_RENDER, else the one beside the farm,
 # else the one on PATH, else none, said in one line.
@@ -121,10 +132,8 @@ $farm|/usr/bin:/bin|$dir/none|2|fractal-farm: FRACTAL_RENDER=$dir/none is not a 
 EOF
 
 # Bad command lines: one line, the status, and no job, file or folder.
+# (The farm looks for sbatch before it runs any other program.)
 mkdir no-slurm
-for program in /usr/bin/*; do
-    [ "${program##*/}" = sbatch ] || ln -s "$program" no-slurm/
-done
 before="$(ls -A)"
 while IFS='|' read -r path status message args; do
     code=0

@@ -875,6 +875,30 @@ TEST_F(FractalRender, KeepRendersADamagedFileAgain) {
     EXPECT_EQ(alone.out, "fractal-render: --keep: give --out FILE, the file to keep\n");
 }
 
+// --print-views with --out meets the failure of creating the film's first
+// file before printing the plan: the video, or frame 0 of a pattern.
+TEST_F(FractalRender, PrintViewsChecksTheFilmsFirstFile) {
+    const std::string film = "--size 8 --zoom-to -1 0 -0.5 0.5 --frames 2 --print-views --out ";
+    const std::string missing = (dir_ / "none").string();
+    const struct {
+        std::string out;
+        int status;
+        std::string message;
+    } cases[] = {
+        {missing + "/film.mkv", 1,
+         "fractal-render: Cannot create file " + missing + "/film.mkv: No such file or directory\n"},
+        {missing + "/z-%03d.png", 1,
+         "fractal-render: Cannot create file " + missing + "/z-000.png: No such file or directory\n"},
+        {(dir_ / "z-%03d.png").string(), 0, "0 -2.3 0.7 -1.5 1.5\n1 -1 0 -0.5 0.5\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunRender(film + c.out);
+        EXPECT_EQ(run.status, c.status) << c.out;
+        EXPECT_EQ(run.out, c.message) << c.out;
+    }
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{});
+}
+
 // --split with --out meets every refusal the joined file would meet before
 // any band is rendered, and prints no band then.
 TEST_F(FractalRender, SplitChecksTheFileTheBandsAreJoinedInto) {
