@@ -886,9 +886,11 @@ TEST_F(FractalRender, PrintViewsChecksTheFilmsFirstFile) {
         std::string message;
     } cases[] = {
         {missing + "/film.mkv", 1,
-         "fractal-render: Cannot create file " + missing + "/film.mkv: No such file or directory\n"},
+         "fractal-render: Cannot create file " + missing +
+             "/film.mkv: No such file or directory\n"},
         {missing + "/z-%03d.png", 1,
-         "fractal-render: Cannot create file " + missing + "/z-000.png: No such file or directory\n"},
+         "fractal-render: Cannot create file " + missing +
+             "/z-000.png: No such file or directory\n"},
         {(dir_ / "z-%03d.png").string(), 0, "0 -2.3 0.7 -1.5 1.5\n1 -1 0 -0.5 0.5\n"},
     };
     for (const auto& c : cases) {
