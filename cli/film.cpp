@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ class FrameSink {
     // After the last frame; a sink destroyed without it leaves nothing half
     // written.
     virtual void Commit() {}
+    // How many frames it may take at once, from as many threads.
+    virtual int32_t Writers() const { return 1; }
 };
 
 // No --out: the frames are rendered and timed only.
@@ -78,6 +81,11 @@ RenderJob FrameJob(const RenderJob& job, const FilmEnds& ends, int32_t number,
 class PictureSequence final : public FrameSink {
   public:
     PictureSequence(const RenderJob& job, const FilmEnds& ends) : job_(job), ends_(ends) {}
+
+    // Each file is encoded on its own, so several can be at once: a frame
+    // renders on every thread in a fraction of the time one thread takes
+    // to compress it.
+    int32_t Writers() const override { return std::clamp(job_.threads / 4, 1, 4); }
 
     void Take(const Frame& frame) override {
         const RenderJob still = FrameJob(job_, ends_, frame.number, frame.view);
@@ -116,53 +124,55 @@ std::unique_ptr<FrameSink> SinkFor(const RenderJob& job, const FilmEnds& ends) {
     return std::make_unique<NoFiles>();
 }
 
-// Hands frames to a sink on a thread of its own, one at a time, so that a
-// frame is written while the next one renders. Put() waits while the
-// previous frame is still waiting to be written. A failure of the sink is
-// raised by the next Put() or by Finish(). Destroyed early (a stop, a
-// failure), it still writes the frame it holds: every rendered frame ends
-// in its file.
+// Hands frames to a sink on threads of their own, so that frames are
+// written while the next ones render: `writers` threads (one for a video,
+// whose frames go in order; a picture sequence's files are independent),
+// each with at most one frame waiting for it. Put() waits while they are
+// all taken. A failure of the sink is raised by the next Put() or by
+// Finish(). Destroyed early (a stop, a failure), it still writes the frames
+// it holds: every rendered frame ends in its file.
 class FrameWriter {
   public:
-    explicit FrameWriter(FrameSink& sink) : sink_(sink) {
+    FrameWriter(FrameSink& sink, int32_t writers) : sink_(sink), capacity_(writers) {
         try {
-            thread_ = std::thread(&FrameWriter::Run, this);
+            for (int32_t i = 0; i < writers; ++i) {
+                threads_.emplace_back(&FrameWriter::Run, this);
+            }
         } catch (const std::system_error&) {
-            // No thread: each frame is written as it is put.
+            // Fewer threads, or none: then each frame is written as it is put.
         }
     }
 
     ~FrameWriter() {
-        if (!thread_.joinable()) {
-            return;
-        }
         {
             const std::lock_guard lock(mutex_);
             ending_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
     }
 
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
     void Put(Frame frame) {
-        if (!thread_.joinable()) {
+        if (threads_.empty()) {
             sink_.Take(frame);
             return;
         }
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !waiting_ || failure_; });
+        changed_.wait(lock, [this] { return waiting_.size() < capacity_ || failure_; });
         RaiseFailure();
-        waiting_ = std::move(frame);
+        waiting_.push_back(std::move(frame));
         changed_.notify_all();
     }
 
     // Waits until every frame put is written.
     void Finish() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return (!waiting_ && !writing_) || failure_; });
+        changed_.wait(lock, [this] { return (waiting_.empty() && writing_ == 0) || failure_; });
         RaiseFailure();
     }
 
@@ -176,13 +186,13 @@ class FrameWriter {
     void Run() {
         std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock, [this] { return waiting_ || ending_; });
-            if (!waiting_) {
+            changed_.wait(lock, [this] { return !waiting_.empty() || ending_ || failure_; });
+            if (waiting_.empty() || failure_) {
                 return;
             }
-            const Frame frame = std::move(*waiting_);
-            waiting_.reset();
-            writing_ = true;
+            const Frame frame = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++writing_;
             lock.unlock();
             std::exception_ptr failure;
             try {
@@ -191,23 +201,23 @@ class FrameWriter {
                 failure = std::current_exception();
             }
             lock.lock();
-            writing_ = false;
-            failure_ = failure;
-            changed_.notify_all();
-            if (failure_) {
-                return;
+            --writing_;
+            if (failure && !failure_) {
+                failure_ = failure;
             }
+            changed_.notify_all();
         }
     }
 
     FrameSink& sink_;
+    const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<Frame> waiting_;
-    bool writing_ = false;
+    std::deque<Frame> waiting_;
+    int32_t writing_ = 0;
     bool ending_ = false;
     std::exception_ptr failure_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // The frame at `view`, rendered a band at a time as every picture is, so
@@ -328,7 +338,7 @@ std::string RenderFilm(const RenderJob& job) {
             film.onlyFrame ? ProgressLine(watcher, columns, shown)
                            : ProgressLine(FilmProgress(watcher, count, film.frames, columns),
                                           shown && columns > 0);
-        FrameWriter writer(*sink);
+        FrameWriter writer(*sink, sink->Writers());
         FilmRender render(job, ends, writer, watcher, count);
         if (film.onlyFrame) {
             render.Make(*film.onlyFrame, film.onlyView);
@@ -481,7 +491,7 @@ std::string EncodeSequence(const RenderJob& job) {
     {
         const ProgressLine progress(FramesProgress(count, frames),
                                     !job.quiet && ProgressLine::StandardErrorIsTerminal());
-        FrameWriter writer(sink);
+        FrameWriter writer(sink, sink.Writers());
         for (int32_t k = 0; k < frames; ++k) {
             StopIfAsked(&watcher);
             writer.Put({k, {}, SequencePixels(FramePath(pattern, k), request.height)});

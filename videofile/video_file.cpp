@@ -261,14 +261,14 @@ void SetUpEncoder(AVCodecContext& codec, VideoFormat format) {
     codec.color_primaries = AVCOL_PRI_SMPTE170M;
     codec.color_trc = AVCOL_TRC_SMPTE170M;
     if (format == VideoFormat::Mp4) {
-        av_opt_set(codec.priv_data, "preset", "medium", 0);
+        av_opt_set(codec.priv_data, "preset", "veryfast", 0);
         av_opt_set_int(codec.priv_data, "crf", 20, 0);
         return;
     }
     codec.bit_rate = 0;
     av_opt_set_int(codec.priv_data, "crf", 32, 0);
     av_opt_set(codec.priv_data, "deadline", "good", 0);
-    av_opt_set_int(codec.priv_data, "cpu-used", 4, 0);
+    av_opt_set_int(codec.priv_data, "cpu-used", 5, 0);
     av_opt_set_int(codec.priv_data, "row-mt", 0, 0);
 }
 
