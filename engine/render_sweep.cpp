@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sched.h>
+
 #include "engine/column_order.h"
 #include "engine/failure.h"
 #include "engine/pass_lanes.h"
@@ -152,6 +154,14 @@ bool PictureFits(int32_t width, int32_t height) {
 }
 
 int32_t HardwareThreads() {
+    // The processors this process may run on, as nproc counts them: under
+    // taskset, a container's CPU set or a Slurm allocation that is fewer than
+    // the machine has, and threads beyond them would only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::max(1, CPU_COUNT(&allowed));
+    }
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

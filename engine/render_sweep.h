@@ -45,7 +45,9 @@ constexpr int64_t kMaxPictureCells = int64_t{1} << 28;
 // True when a width x height picture has cells and fits the limit above.
 bool PictureFits(int32_t width, int32_t height);
 
-// Threads the machine runs at once; at least 1.
+// Threads this process can run at once: the processors it may run on
+// (fewer than the machine's under taskset or a cluster's allocation); at
+// least 1.
 int32_t HardwareThreads();
 
 // Maps, iterates and colours every pixel, each column mapped once, on all

@@ -2,6 +2,7 @@
 #include "engine/render_sweep.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstddef>
 #include <stdexcept>
@@ -76,6 +77,47 @@ TEST(RenderSweep, CapOfMinusOneIsAllBlack) {
     for (const TColor c : grid.cells) {
         ASSERT_EQ(c, 0u);
     }
+}
+
+// The calling thread's processors limited to the first `count` it may run
+// on, and given back at the end of the scope.
+class FewerProcessors {
+  public:
+    explicit FewerProcessors(int count) {
+        CPU_ZERO(&before_);
+        EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        }
+        EXPECT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    }
+    ~FewerProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
+    FewerProcessors(const FewerProcessors&) = delete;
+    FewerProcessors& operator=(const FewerProcessors&) = delete;
+
+  private:
+    cpu_set_t before_;
+};
+
+TEST(HardwareThreads, CountsTheProcessorsThisProcessMayRunOn) {
+    // Under taskset or a cluster's allocation, more threads than processors
+    // would only take turns.
+    const int32_t all = HardwareThreads();
+    ASSERT_GE(all, 1);
+    {
+        const FewerProcessors one(1);
+        EXPECT_EQ(HardwareThreads(), 1) << "one processor allowed";
+    }
+    if (all >= 2) {
+        const FewerProcessors two(2);
+        EXPECT_EQ(HardwareThreads(), 2) << "two processors allowed";
+    }
+    EXPECT_EQ(HardwareThreads(), all) << "every processor given back";
 }
 
 TEST(RenderSweep, SameGridOnAnyNumberOfThreads) {
