@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/bound_text.h"
@@ -276,6 +278,14 @@ SharedView ViewOfRenderCommand(std::string_view text) {
 }
 
 SharedView ViewRecordedIn(const std::string& path) {
+    // Opening a named pipe or a device waits for whatever writes to it, and
+    // the window would wait with it; only a file can hold a picture.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw Failure(FailureKind::FileRead,
+                      "Не удаётся прочитать рисунок " + path + ": это не файл");
+    }
     std::vector<PictureText> texts;
     try {
         texts = OpenPicture(path)->texts();

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "engine/failure.h"
 #include "imagefile/picture_stream.h"
@@ -205,6 +213,48 @@ TEST_F(RecordedViewTest, APictureWithoutARequestOrNotSquareIsNamed) {
             EXPECT_EQ(failure.what(), c.message);
         }
     }
+}
+
+// Something with a picture's name that is no file is refused before it is
+// opened: opening a named pipe would wait, with the window, for a writer.
+TEST_F(RecordedViewTest, APipeOrAFolderIsNoPicture) {
+    const std::string pipe = dir.filePath("pipe.png").toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.filePath("folder.png").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    // Should the pipe be opened after all, a writer that comes and goes
+    // after a while lets the test fail instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread unblock([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            close(fd);
+        }
+    });
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {pipe, "a named pipe would wait for a writer"},
+        {folder, "a folder holds no picture"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ViewRecordedIn(c.path);
+            ADD_FAILURE() << c.why << ": no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "Не удаётся прочитать рисунок " + c.path + ": это не файл")
+                << c.why;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.why;
+    }
+    done = true;
+    unblock.join();
 }
 
 }  // namespace
