@@ -89,9 +89,11 @@ void TForm1::Image1MouseUp(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*s
 // Each notch halves or doubles the view the fields hold about the point
 // under the pointer, mapped as a press maps it; the fields then take the
 // new bounds and the kind last rendered renders them at once. Before any
-// render there is no picture to zoom into.
+// render there is no picture to zoom into; during a drag the press has
+// written the band's corner into the fields, which then map the pointer to
+// a point other than the one it is over, so the turn is dropped.
 void TForm1::WheelZoom(int notches, int X, int Y) {
-    if (!shown_) {
+    if (!shown_ || Selecting) {
         return;
     }
     ParseBoundsIntoView();

@@ -108,5 +108,25 @@ TEST_F(WheelZoomTest, ATurnDuringARenderIsDropped) {
     EXPECT_EQ(Bounds(), start);
 }
 
+// During a drag the press has already written the band's corner into the
+// fields, so they no longer hold the view on show: a turn then would zoom
+// about a point other than the one under the pointer. It is dropped, and
+// the band goes on to its release as before.
+TEST_F(WheelZoomTest, ATurnDuringADragIsDropped) {
+    Retype(form->Edit1, "-2");
+    Retype(form->Edit2, "2");
+    Retype(form->Edit4, "-2");
+    Retype(form->Edit3, "2");
+    Click(form->Button2);
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::NoModifier, {150, 150});
+    QTest::mouseMove(form->Image1, {225, 225});
+    const QStringList pressed = Bounds();
+    Turn(form->Image1, {225, 225}, 120);
+    EXPECT_EQ(Bounds(), pressed) << "the turn changed the fields";
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, {225, 225});
+    EXPECT_EQ(Bounds(), (QStringList{"0", "1", "1", "0"})) << "the release still ends the band";
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
 }  // namespace fractal::ui::testing
