@@ -105,22 +105,43 @@ class OptionWords {
     size_t next_ = 0;
 };
 
-// A conversion's failure with the option it belongs to in front of it.
+// A word of a pasted text as a message quotes it: a word of megabytes
+// would hold the window for as long as its box takes to lay it out, so a
+// long one shows its start only, cut between characters.
+constexpr size_t kQuotedAtMost = 64;
+
+std::string Quoted(const std::string& word) {
+    if (word.size() <= kQuotedAtMost) {
+        return word;
+    }
+    size_t cut = kQuotedAtMost;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0U) == 0x80U) {
+        --cut;
+    }
+    return word.substr(0, cut) + "…";
+}
+
+// A conversion's failure with the option it belongs to in front of it, and
+// the text it quotes shortened as Quoted shortens it.
 template <typename Convert>
-auto ForOption(const std::string& option, const Convert& convert) {
+auto ForOption(const std::string& option, const std::string& text, const Convert& convert) {
     try {
         return convert();
     } catch (const Failure& failure) {
-        throw CommandFailure(option + ": " + failure.what());
+        std::string message = failure.what();
+        if (const size_t at = message.find(text); at != std::string::npos && !text.empty()) {
+            message.replace(at, text.size(), Quoted(text));
+        }
+        throw CommandFailure(option + ": " + message);
     }
 }
 
 Extended BoundOf(const std::string& option, const std::string& text) {
-    return ForOption(option, [&] { return ParseBound(text, kSeparator); });
+    return ForOption(option, text, [&] { return ParseBound(text, kSeparator); });
 }
 
 int32_t IntegerOf(const std::string& option, const std::string& text) {
-    return ForOption(option, [&] { return ParseInteger(text); });
+    return ForOption(option, text, [&] { return ParseInteger(text); });
 }
 
 // "mandelbrot, julia или julia2"
@@ -138,7 +159,7 @@ std::string KindNamesInRussian() {
 FractalKind KindOf(const std::string& text) {
     const std::optional<FractalKind> kind = KindFromName(text);
     if (!kind) {
-        throw CommandFailure("--kind: '" + text + "' — не " + KindNamesInRussian());
+        throw CommandFailure("--kind: '" + Quoted(text) + "' — не " + KindNamesInRussian());
     }
     return *kind;
 }
@@ -262,7 +283,7 @@ SharedView ViewOfRenderCommand(std::string_view text) {
     while (!words.AtEnd()) {
         std::string option = words.Take();
         if (!IsOption(option)) {
-            throw CommandFailure("Лишнее слово в команде: '" + option + "'");
+            throw CommandFailure("Лишнее слово в команде: '" + Quoted(option) + "'");
         }
         TakeOption(option, words, given);
     }

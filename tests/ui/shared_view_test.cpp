@@ -153,6 +153,36 @@ TEST(ViewOfRenderCommand, ATextThatIsNoSuchCommandSaysWhatIsWrong) {
     }
 }
 
+// A word of megabytes in a pasted text is quoted by its start only: the
+// box of the whole would hold the window while it lays it out.
+TEST(ViewOfRenderCommand, AMessageQuotesALongWordByItsStart) {
+    const std::string huge(10 << 20, '7');
+    const std::string start(64, '7');
+    // 63 letters and a two-byte one across the cut: the cut falls before it.
+    const std::string cyrillic = std::string(63, 'a') + "жжж";
+    const struct {
+        std::string command;
+        std::string message;
+        const char* why;
+    } cases[] = {
+        {"fractal-render " + huge, "Лишнее слово в команде: '" + start + "…'", "a stray word"},
+        {"fractal-render --kind " + huge,
+         "--kind: '" + start + "…' — не mandelbrot, julia или julia2", "a kind"},
+        {"fractal-render --size " + huge,
+         "--size: '" + start + "…' is not a valid integer value", "an integer"},
+        {"fractal-render --view 0 1 2 x" + huge,
+         "--view: 'x" + start.substr(1) + "…' is not a valid floating point value", "a bound"},
+        {"fractal-render --kind " + cyrillic,
+         "--kind: '" + std::string(63, 'a') + "…' — не mandelbrot, julia или julia2",
+         "never half a character"},
+        {"fractal-render --kind " + start,
+         "--kind: '" + start + "' — не mandelbrot, julia или julia2", "64 bytes are shown whole"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureOf(c.command), c.message) << c.why;
+    }
+}
+
 class RecordedViewTest : public ::testing::Test {
   protected:
     // A 2 x 2 PNG file that carries `texts`.
