@@ -41,6 +41,12 @@ const OptionRow* RowWithShortName(char letter) {
     return nullptr;
 }
 
+// "size" for "--size", "-s" or "---size".
+std::string_view WithoutDashes(std::string_view name) {
+    const size_t first = name.find_first_not_of('-');
+    return first == std::string_view::npos ? std::string_view() : name.substr(first);
+}
+
 // Letters to insert, delete or change to turn one text into the other.
 size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
@@ -229,8 +235,12 @@ std::string NearestOption(std::string_view word) {
         }
     }
     // Two slips in a long name, one in a short one; more is another word.
+    // So is a name all of whose letters would change: "--s" is no slip of
+    // "--c", and "--" alone is a slip of nothing.
     const size_t most = name.size() >= 8 ? 2 : 1;
-    return best <= most ? nearest : "";
+    const std::string_view letters = WithoutDashes(name);
+    const bool slip = EditDistance(letters, WithoutDashes(nearest)) < letters.size();
+    return best <= most && slip ? nearest : "";
 }
 
 OptionWords ReadOptionWords(const std::vector<std::string>& args) {
