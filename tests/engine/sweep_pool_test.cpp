@@ -28,6 +28,20 @@ int32_t ThreadsOfThisProcess() {
     return static_cast<int32_t>(std::distance(begin(tasks), end(tasks)));
 }
 
+// The thread count once it has come down to `expected`, or as it stands
+// after five seconds. A joined thread can stay listed in /proc for a moment
+// after its join returns (the kernel wakes the joiner before it unlists the
+// thread); a thread that keeps running never leaves the list.
+int32_t ThreadsOnceDownTo(int32_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int32_t threads = ThreadsOfThisProcess();
+    while (threads > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = ThreadsOfThisProcess();
+    }
+    return threads;
+}
+
 // Runs one job that holds `helpers` + 1 threads at once: each waits until
 // all have arrived (so none can run the job twice), and the set of their
 // ids is returned. Bounded, so that a pool that never starts its helpers
@@ -67,7 +81,7 @@ TEST(SweepPool, KeepsItsThreadsBetweenRunsAndLeavesNoneBehind) {
         (void)RunWithEveryHelperAtOnce(pool, 0);
         EXPECT_EQ(pool.Threads(), 5);
     }
-    EXPECT_EQ(ThreadsOfThisProcess(), before) << "every thread joined with the pool";
+    EXPECT_EQ(ThreadsOnceDownTo(before), before) << "every thread joined with the pool";
 }
 
 TEST(SweepPool, RunsAtOnceEachGetTheirOwnHelpers) {
@@ -146,7 +160,7 @@ TEST(SweepPool, SharedPoolSurvivesAFailureAndAStopAndKeepsItsThreads) {
 // this was registered, so it is destroyed first): the process is down to
 // its one thread.
 void ExitWithTheThreadCount() {
-    std::_Exit(ThreadsOfThisProcess() == 1 ? 0 : 1);
+    std::_Exit(ThreadsOnceDownTo(1) == 1 ? 0 : 1);
 }
 
 TEST(SweepPoolDeathTest, NothingOfTheSharedPoolRunsAtExit) {
