@@ -284,6 +284,18 @@ TEST_F(LongRender, SignalsStopTheRenderInEveryFormat) {
     }
 }
 
+// A film from a view where every point escapes at once to the default
+// view at the largest cap: its first frames take no time, its last ones
+// hold points of the set, which never end.
+const std::vector<std::string> kFilmThatStalls = {
+    "--view", "10",       "11", "10",     "11", "--zoom-to",    "-2.3",       "0.7",       "-1.5",
+    "1.5",    "--frames", "20", "--size", "20", "--iterations", "2147483647", "--threads", "2"};
+
+// The film's progress line counts its frames.
+bool CountsFrames(const std::string& err) {
+    return err.find("frame ") != std::string::npos && err.find("/20 ") != std::string::npos;
+}
+
 // Where the new file waits under a hidden name beside the target, every
 // signal that ends the program must remove it on the way out and end the
 // program by that signal.
@@ -294,29 +306,36 @@ TEST_F(LongRender, SignalsLeaveNoNamedTemporaryBehind) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "hiding /proc from the program needs root";
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-        Child child = Start(WithOut(kEndless, "picture.png"), false, true);
-        // The temporary is made before the render starts.
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (Names().size() < 2 && Clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (Names().size() < 2) {
-            kill(child.pid, SIGKILL);
-            const int status = Reap(child);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotHideProc) {
-                GTEST_SKIP() << "no mount namespace here";
+    const struct {
+        const std::vector<std::string>* args;
+        const char* name;
+    } targets[] = {{&kEndless, "picture.png"}, {&kFilmThatStalls, "film.mp4"}};
+    for (const auto& [args, name] : targets) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+            Child child = Start(WithOut(*args, name), false, true);
+            // The temporary is made before the render starts.
+            const auto end = Clock::now() + std::chrono::seconds(20);
+            while (Names().size() < 2 && Clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            FAIL() << "no named temporary appeared; status " << status;
+            if (Names().size() < 2) {
+                kill(child.pid, SIGKILL);
+                const int status = Reap(child);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotHideProc) {
+                    GTEST_SKIP() << "no mount namespace here";
+                }
+                FAIL() << "no named temporary appeared; status " << status;
+            }
+            kill(child.pid, signal);
+            const std::string err = ReadToEnd(child.err);
+            const int status = Reap(child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << name << ", " << strsignal(signal) << ": status " << status;
+            EXPECT_EQ(err, "") << name << ", " << strsignal(signal);
+            EXPECT_EQ(Names(), std::set<std::string>{name}) << name << ", " << strsignal(signal);
+            EXPECT_EQ(Contents(name), "what was there before") << name << ", " << strsignal(signal);
+            fs::remove(dir_ / name);
         }
-        kill(child.pid, signal);
-        const std::string err = ReadToEnd(child.err);
-        const int status = Reap(child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-            << strsignal(signal) << ": status " << status;
-        EXPECT_EQ(err, "") << strsignal(signal);
-        EXPECT_EQ(Names(), std::set<std::string>{"picture.png"}) << strsignal(signal);
-        EXPECT_EQ(Contents("picture.png"), "what was there before") << strsignal(signal);
     }
 }
 
@@ -365,23 +384,13 @@ TEST_F(LongRender, OnlyATerminalHearsThatNothingWasWritten) {
     }
 }
 
-// A film from a view where every point escapes at once to the default
-// view at the largest cap: its first frames take no time, its last ones
-// hold points of the set, which never end.
-const std::vector<std::string> kFilmThatStalls = {
-    "--view", "10",       "11", "10",     "11", "--zoom-to",    "-2.3",       "0.7",       "-1.5",
-    "1.5",    "--frames", "20", "--size", "20", "--iterations", "2147483647", "--threads", "2"};
-
 TEST_F(LongRender, CtrlCInAFilmLeavesItsFinishedFramesWhole) {
     std::vector<std::string> args = kFilmThatStalls;
     args.emplace_back("--out");
     args.push_back((dir_ / "f-%02d.png").string());
     Child child = Start(args, true);
-    const auto counted = [](const std::string& err) {
-        return err.find("frame ") != std::string::npos && err.find("/20 ") != std::string::npos;
-    };
-    const std::string drawn = ReadUntil(child.err, counted, std::chrono::seconds(20));
-    ASSERT_TRUE(counted(drawn)) << drawn;
+    const std::string drawn = ReadUntil(child.err, CountsFrames, std::chrono::seconds(20));
+    ASSERT_TRUE(CountsFrames(drawn)) << drawn;
     kill(child.pid, SIGINT);
     const auto asked = Clock::now();
     const std::string err = drawn + ReadToEnd(child.err);
@@ -408,6 +417,48 @@ TEST_F(LongRender, CtrlCInAFilmLeavesItsFinishedFramesWhole) {
         } catch (const Failure& failure) {
             ADD_FAILURE() << name << ": " << failure.what();
         }
+    }
+}
+
+// A video is one file that grows frame by frame beside its target: a
+// signal at any point abandons it whole, and the file that was there stays.
+TEST_F(LongRender, SignalsInAVideoFilmLeaveTheTargetAsItWas) {
+    const struct {
+        int signal;
+        const char* name;
+        bool terminal;
+        const char* why;
+    } cases[] = {
+        {SIGINT, "film.mkv", true, "Ctrl-C with the progress line drawn"},
+        {SIGTERM, "film.mkv", false, "a script stops it"},
+        {SIGINT, "film.mp4", false, "the other container, whose index comes last"},
+        {SIGTERM, "film.mp4", true, "the other container, on a terminal"},
+    };
+    for (const auto& c : cases) {
+        Child child = Start(WithOut(kFilmThatStalls, c.name), c.terminal);
+        // Past the quick first frames, into the ones that never end, with
+        // frames already handed to the encoder: on a terminal once the
+        // count shows, else after the second the count would wait.
+        std::string err;
+        if (c.terminal) {
+            err = ReadUntil(child.err, CountsFrames, std::chrono::seconds(20));
+            ASSERT_TRUE(CountsFrames(err)) << c.why << ": " << err;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        kill(child.pid, c.signal);
+        const auto asked = Clock::now();
+        err += ReadToEnd(child.err);
+        const std::string out = ReadToEnd(child.out);
+        const int status = Reap(child);
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5)) << c.why;
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.why << ": status " << status << ": " << err;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.why;
+        EXPECT_TRUE(c.terminal ? EndsWiped(err) : err.empty()) << c.why << ": " << err;
+        EXPECT_EQ(out, "") << c.why;
+        EXPECT_EQ(Names(), std::set<std::string>{c.name}) << c.why << ": no temporary left";
+        EXPECT_EQ(Contents(c.name), "what was there before") << c.why;
+        fs::remove(dir_ / c.name);
     }
 }
 
