@@ -185,9 +185,12 @@ left_behind() {
 # again, it keeps the finished bands untouched and renders the rest.
 set -- --kind julia --size 1000 --iterations 2000
 "$render" "$@" --out slow-whole.png >/dev/null
-for signal in TERM HUP; do
+# (A job started with & in a script ignores SIGINT, and a shell cannot
+# trap a signal it was started ignoring: env gives the farm SIGINT's
+# default back, as a terminal's Ctrl-C finds it.)
+for signal in TERM HUP INT; do
     rm -rf resume
-    "$farm" --bands 4 --jobs 1 --work resume "$@" --out slow.png 2>/dev/null &
+    env --default-signal=INT "$farm" --bands 4 --jobs 1 --work resume "$@" --out slow.png 2>/dev/null &
     farm_pid=$!
     until ls resume/band-*.png >/dev/null 2>&1; do
         kill -0 "$farm_pid" 2>/dev/null || fail "the farm ended before it was stopped"
