@@ -25,6 +25,7 @@
 #include "engine/failure.h"
 #include "engine/film_plan.h"
 #include "imagefile/grid_picture.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/picture_stream.h"
 #include "imagefile/replace_file.h"
@@ -381,8 +382,8 @@ struct SequenceFrame {
     RecordedRequest recorded;
 };
 
-Failure SequenceRefused(const std::string& message) {
-    return {FailureKind::FileRead, "--frames-from: " + message};
+PictureFailure SequenceRefused(const std::string& message) {
+    return {PictureFailureKind::FileRead, "--frames-from: " + message};
 }
 
 SequenceFrame SequenceFrameAt(const FramePattern& pattern, int32_t number) {
@@ -450,8 +451,8 @@ RgbPicture SequencePixels(const std::string& path, int32_t height) {
         RgbPicture picture = reader->ReadRows(height);
         reader->Finish();
         return picture;
-    } catch (const Failure& failure) {
-        if (failure.kind() != FailureKind::FileRead) {
+    } catch (const PictureFailure& failure) {
+        if (failure.pictureKind() != PictureFailureKind::FileRead) {
             throw;
         }
         throw SequenceRefused(path + ": " + failure.what());
@@ -480,7 +481,8 @@ std::string EncodeSequence(const RenderJob& job) {
     const int32_t frames = first.frame->film.frames;
     const std::string why = WhyVideoCannotHold(*job.film->video, request.width, request.height);
     if (!why.empty()) {
-        throw Failure(FailureKind::FileRead, "--out: cannot write '" + *job.outPath + "': " + why);
+        throw PictureFailure(PictureFailureKind::FileRead,
+                             "--out: cannot write '" + *job.outPath + "': " + why);
     }
     RenderJob encoding = job;
     encoding.request = request;

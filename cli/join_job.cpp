@@ -16,8 +16,8 @@ namespace fractal {
 
 namespace {
 
-Failure Refused(const std::string& message) {
-    return {FailureKind::FileRead, "--join: " + message};
+PictureFailure Refused(const std::string& message) {
+    return {PictureFailureKind::FileRead, "--join: " + message};
 }
 
 // One band file, as its texts describe it, open from its check to its copy.
@@ -37,7 +37,7 @@ BandFile BandIn(const std::string& path) {
     } catch (const Failure& failure) {
         // Only the file's own faults make it unfit (FileRead); the system's
         // (no file handle, no memory) fail the join as they would a render.
-        throw Failure(failure.kind(), "--join: " + path + ": " + failure.what());
+        ThrowReworded(failure, "--join: " + path + ": " + failure.what());
     }
     const PictureReader& reader = *band.reader;
     const RenderRequest& r = band.recorded.request;
@@ -125,8 +125,8 @@ void CopyRows(BandFile& band, PictureFile& file, int32_t bandRows, SweepWatcher*
             throw UnreadablePicture("changed while the bands were joined");
         }
         band.reader.reset();
-    } catch (const Failure& failure) {
-        if (failure.kind() != FailureKind::FileRead) {
+    } catch (const PictureFailure& failure) {
+        if (failure.pictureKind() != PictureFailureKind::FileRead) {
             throw;
         }
         // Bytes written over the file while it was read damage it too.
@@ -166,7 +166,8 @@ void JoinBands(const std::vector<std::string>& paths, const std::string& out, Pi
     if (const std::string why =
             WhyFormatCannotHold(format, whole.request.width, whole.request.height);
         !why.empty()) {
-        throw Failure(FailureKind::FileRead, "--out: cannot write '" + out + "': " + why);
+        throw PictureFailure(PictureFailureKind::FileRead,
+                             "--out: cannot write '" + out + "': " + why);
     }
     PictureFile file(out, format, whole.request.width, whole.request.height,
                      TextsToRecord(whole, format));

@@ -17,6 +17,7 @@
 #include "cli/render_job.h"
 #include "cli/split_job.h"
 #include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/replace_file.h"
 
 namespace {
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     } catch (const fractal::Failure& failure) {
         // A band to join that is not fit to be joined is an input that
         // cannot be carried out, like a bad option.
-        return fractal::Fail(MessageOf(failure), failure.kind() == fractal::FailureKind::FileRead
+        return fractal::Fail(MessageOf(failure), fractal::PictureKindOf(failure) ==
+                                                         fractal::PictureFailureKind::FileRead
                                                      ? fractal::kExitUsage
                                                      : fractal::kExitFailure);
     } catch (const std::bad_alloc&) {

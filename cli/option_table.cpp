@@ -12,6 +12,7 @@
 #include "engine/default_request.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_format.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
@@ -43,8 +44,8 @@ Extended Bound(const std::string& text) {
         }
         std::string stop = text;
         std::ranges::replace(stop, ',', '.');
-        throw Failure(failure.kind(), std::string(failure.what()) +
-                                          " (numbers are written with a full stop: " + stop + ")");
+        ThrowReworded(failure, std::string(failure.what()) +
+                                   " (numbers are written with a full stop: " + stop + ")");
     }
 }
 
@@ -398,7 +399,7 @@ RenderJob ConvertOptions(const GivenOptions& given) {
         try {
             option.convert(texts->second, draft);
         } catch (const Failure& failure) {
-            throw Failure(failure.kind(), std::string(option.name) + ": " + failure.what());
+            ThrowReworded(failure, std::string(option.name) + ": " + failure.what());
         }
     }
     draft.job.request.EscapeLimit = EscapeLimitFor(draft.job.request.kind);

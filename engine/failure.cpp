@@ -21,6 +21,8 @@ std::string Quoted(std::string_view text, std::string_view rest) {
 Failure::Failure(FailureKind kind, const std::string& message)
     : std::runtime_error(message), kind_(kind) {}
 
+Failure::Failure(const std::string& message) : std::runtime_error(message) {}
+
 Failure InvalidFloatText(std::string_view text) {
     return {FailureKind::Conversion, Quoted(text, " is not a valid floating point value")};
 }

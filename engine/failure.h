@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,23 +14,23 @@ enum class FailureKind {
     DivisionByZero,
     InvalidOperation,
     Resources,
-    // Raised by the picture files (imagefile/picture_failures.h):
-    FileCreate,
-    FileWrite,
-    Jpeg,
-    Png,       // the PNG library refused to write a picture
-    FileRead,  // a picture file to read is missing, damaged or not one of ours
-    FileOpen,  // a picture file to read could not be opened for want of resources
 };
 
 // A failure the user is told about. what() is the exact text to show.
+// kind() names the engine's own failures. A layer above raises its own with
+// a class derived from this one that names that layer's kinds (the picture
+// files' are in imagefile/picture_failures.h); kind() is empty for those.
 class Failure : public std::runtime_error {
   public:
     Failure(FailureKind kind, const std::string& message);
-    FailureKind kind() const noexcept { return kind_; }
+    std::optional<FailureKind> kind() const noexcept { return kind_; }
+
+  protected:
+    // For the derived failures of other layers, which carry their own kinds.
+    explicit Failure(const std::string& message);
 
   private:
-    FailureKind kind_;
+    std::optional<FailureKind> kind_;
 };
 
 Failure InvalidFloatText(std::string_view text);

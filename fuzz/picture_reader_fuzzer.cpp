@@ -10,6 +10,7 @@
 
 #include "engine/failure.h"
 #include "fuzz/property.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using fractal::Failure;
 using fractal::FailureKind;
+using fractal::PictureFailureKind;
+using fractal::PictureKindOf;
 
 // Rows are read only for pictures this narrow: a header may claim any
 // width, and a row buffer of gigabytes is the fuzzer's memory limit, not a
@@ -30,7 +33,7 @@ void ReadAll(fractal::PictureReader& reader) {
     try {
         fractal::RequestFromTexts(reader.texts());
     } catch (const Failure& failure) {
-        fractal::fuzz::Require(failure.kind() == FailureKind::FileRead,
+        fractal::fuzz::Require(PictureKindOf(failure) == PictureFailureKind::FileRead,
                                "a bad text fails as the file's fault", failure.what());
     }
     if (reader.width() < 0 || reader.width() > kWidestRead || reader.height() < 0) {
@@ -62,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::unique_ptr<fractal::PictureReader> reader = fractal::ReadPicture(file);
         ReadAll(*reader);
     } catch (const Failure& failure) {
-        const bool fileFault =
-            failure.kind() == FailureKind::FileRead || failure.kind() == FailureKind::Resources;
+        const bool fileFault = PictureKindOf(failure) == PictureFailureKind::FileRead ||
+                               failure.kind() == FailureKind::Resources;
         fractal::fuzz::Require(fileFault, "a damaged file fails as the file's fault",
                                failure.what());
     }

@@ -17,11 +17,12 @@ constexpr int32_t kMaxJpegSide = 65500;
 // other markers. Equal pictures give equal bytes.
 //
 // A picture without pixels gives an empty stream. Throws "JPEG error #<code>"
-// (FailureKind::Jpeg) for a fatal library error such as a side beyond kMaxJpegSide,
-// "Out of memory" when the library's memory runs out and "Out of memory
-// while expanding memory stream" when the output buffer cannot grow; the
-// library's state is released on every path. Throws std::invalid_argument
-// when `samples` does not hold exactly width * height pixels.
+// (PictureFailureKind::Jpeg) for a fatal library error such as a side beyond
+// kMaxJpegSide, "Out of memory" when the library's memory runs out and "Out
+// of memory while expanding memory stream" when the output buffer cannot
+// grow; the library's state is released on every path. Throws
+// std::invalid_argument when `samples` does not hold exactly width * height
+// pixels.
 std::vector<uint8_t> EncodeJpeg(const RgbPicture& picture);
 
 }  // namespace fractal

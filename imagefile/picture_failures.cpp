@@ -5,12 +5,31 @@
 
 namespace fractal {
 
-FileFailure::FileFailure(FailureKind kind, const std::string& message, std::string reason)
-    : Failure(kind, message), reason_(std::move(reason)) {}
+PictureFailure::PictureFailure(PictureFailureKind kind, const std::string& message)
+    : Failure(message), kind_(kind) {}
 
-FileFailure FileFailureFor(FailureKind kind, const std::string& path, std::string reason) {
+std::optional<PictureFailureKind> PictureKindOf(const Failure& failure) {
+    const auto* picture = dynamic_cast<const PictureFailure*>(&failure);
+    if (picture == nullptr) {
+        return std::nullopt;
+    }
+    return picture->pictureKind();
+}
+
+void ThrowReworded(const Failure& failure, const std::string& message) {
+    if (const std::optional<PictureFailureKind> kind = PictureKindOf(failure)) {
+        throw PictureFailure(*kind, message);
+    }
+    // Every failure without an engine kind is a picture file's.
+    throw Failure(failure.kind().value(), message);
+}
+
+FileFailure::FileFailure(PictureFailureKind kind, const std::string& message, std::string reason)
+    : PictureFailure(kind, message), reason_(std::move(reason)) {}
+
+FileFailure FileFailureFor(PictureFailureKind kind, const std::string& path, std::string reason) {
     const char* what =
-        kind == FailureKind::FileCreate ? "Cannot create file " : "Cannot write file ";
+        kind == PictureFailureKind::FileCreate ? "Cannot create file " : "Cannot write file ";
     return {kind, what + path, std::move(reason)};
 }
 
@@ -22,28 +41,28 @@ Failure StreamOutOfMemory() {
     return {FailureKind::Resources, "Out of memory while expanding memory stream"};
 }
 
-Failure JpegError(int code) {
-    return {FailureKind::Jpeg, "JPEG error #" + std::to_string(code)};
+PictureFailure JpegError(int code) {
+    return {PictureFailureKind::Jpeg, "JPEG error #" + std::to_string(code)};
 }
 
-Failure PngError(const std::string& libraryMessage) {
-    return {FailureKind::Png, "PNG error: " + libraryMessage};
+PictureFailure PngError(const std::string& libraryMessage) {
+    return {PictureFailureKind::Png, "PNG error: " + libraryMessage};
 }
 
-Failure UnreadablePicture(const std::string& problem) {
-    return {FailureKind::FileRead, problem};
+PictureFailure UnreadablePicture(const std::string& problem) {
+    return {PictureFailureKind::FileRead, problem};
 }
 
-Failure UnopenablePicture(const std::string& reason) {
-    return {FailureKind::FileOpen, "cannot be opened: " + reason};
+PictureFailure UnopenablePicture(const std::string& reason) {
+    return {PictureFailureKind::FileOpen, "cannot be opened: " + reason};
 }
 
-Failure NotAPicture() {
+PictureFailure NotAPicture() {
     return UnreadablePicture("is not a PNG or PPM picture");
 }
 
-Failure WrongRecordedText(std::string_view key, const std::string& problem) {
-    return {FailureKind::FileRead, std::string(key) + ": " + Printable(problem)};
+PictureFailure WrongRecordedText(std::string_view key, const std::string& problem) {
+    return {PictureFailureKind::FileRead, std::string(key) + ": " + Printable(problem)};
 }
 
 std::string Printable(std::string_view text) {

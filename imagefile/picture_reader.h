@@ -20,7 +20,7 @@ namespace fractal {
 // memory of one band. Only what this program writes is read: 8-bit RGB,
 // PNG not interlaced, PPM with maximum value 255.
 //
-// Every failure is FailureKind::FileRead with a message saying what is wrong
+// Every failure is PictureFailureKind::FileRead with a message saying what is wrong
 // with the file ("is not a PNG or PPM picture", "is damaged: ...", "ends
 // before its last row"); damaged and hostile files only ever fail this way.
 class PictureReader {
@@ -57,7 +57,7 @@ class PictureReader {
 std::unique_ptr<PictureReader> ReadPicture(std::FILE* file);
 
 // Opens `path` for ReadPicture; "cannot be opened: " and the system's
-// reason when it cannot (FailureKind::FileOpen when the system ran out of
+// reason when it cannot (PictureFailureKind::FileOpen when the system ran out of
 // open files or memory, FileRead otherwise).
 std::unique_ptr<PictureReader> OpenPicture(const std::string& path);
 

@@ -13,7 +13,7 @@ namespace fractal {
 // the texts as uncompressed tEXt chunks in their order, then IDAT row by row
 // and IEND. No time or other varying chunk, so equal pictures with equal
 // texts give equal bytes. Sides from 1 to 2^31 - 1; a library failure
-// throws "PNG error: <the library's message>" (FailureKind::Png).
+// throws "PNG error: <the library's message>" (PictureFailureKind::Png).
 std::unique_ptr<PictureEncoder> MakePngEncoder(ByteSink sink, int32_t width, int32_t height,
                                                const std::vector<PictureText>& texts);
 

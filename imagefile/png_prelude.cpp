@@ -29,7 +29,7 @@ constexpr ChunkType kText{'t', 'E', 'X', 't'};
 constexpr ChunkType kCompressedText{'z', 'T', 'X', 't'};
 constexpr ChunkType kInternationalText{'i', 'T', 'X', 't'};
 
-Failure Damaged(const std::string& what) {
+PictureFailure Damaged(const std::string& what) {
     return UnreadablePicture("is damaged: " + what);
 }
 

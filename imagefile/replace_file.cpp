@@ -256,7 +256,7 @@ void FileReplacement::Open(TemporaryKind temporary) {
     const Target target = FollowLinks(path_);
     const std::string refusal = RefusalOf(target);
     if (!refusal.empty()) {
-        throw FileFailureFor(FailureKind::FileCreate, path_, refusal);
+        throw FileFailureFor(PictureFailureKind::FileCreate, path_, refusal);
     }
     target_ = target.path;
     targetExists_ = target.exists;
@@ -291,7 +291,7 @@ void FileReplacement::Open(TemporaryKind temporary) {
         }
         error = fd_ >= 0 ? 0 : errno;
     }
-    Fail(FailureKind::FileCreate, error == 0 ? "Not a regular file" : SystemReason(error));
+    Fail(PictureFailureKind::FileCreate, error == 0 ? "Not a regular file" : SystemReason(error));
 }
 
 void FileReplacement::Abandon() noexcept {
@@ -306,7 +306,7 @@ void FileReplacement::Abandon() noexcept {
     std::vector<uint8_t>().swap(held_);
 }
 
-void FileReplacement::Fail(FailureKind kind, const std::string& reason) {
+void FileReplacement::Fail(PictureFailureKind kind, const std::string& reason) {
     Abandon();
     throw FileFailureFor(kind, path_, reason);
 }
@@ -314,13 +314,13 @@ void FileReplacement::Fail(FailureKind kind, const std::string& reason) {
 void FileReplacement::WriteToFile(std::span<const uint8_t> bytes) {
     const int error = WriteAll(fd_, bytes);
     if (error != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(error));
+        Fail(PictureFailureKind::FileWrite, SystemReason(error));
     }
 }
 
 void FileReplacement::Write(std::span<const uint8_t> bytes) {
     if (fd_ < 0) {
-        Fail(FailureKind::FileWrite, {});
+        Fail(PictureFailureKind::FileWrite, {});
     }
     if (mode_ == Mode::InPlace) {
         held_.insert(held_.end(), bytes.begin(), bytes.end());
@@ -332,7 +332,7 @@ void FileReplacement::Write(std::span<const uint8_t> bytes) {
 
 void FileReplacement::Rewrite(uint64_t offset, std::span<const uint8_t> bytes) {
     if (fd_ < 0 || offset > written_ || bytes.size() > written_ - offset) {
-        Fail(FailureKind::FileWrite, {});
+        Fail(PictureFailureKind::FileWrite, {});
     }
     if (mode_ == Mode::InPlace) {
         std::copy(bytes.begin(), bytes.end(), held_.begin() + static_cast<ptrdiff_t>(offset));
@@ -341,7 +341,7 @@ void FileReplacement::Rewrite(uint64_t offset, std::span<const uint8_t> bytes) {
     // The temporary was made for this content, so it starts at offset 0.
     const int error = WriteAllAt(fd_, offset, bytes);
     if (error != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(error));
+        Fail(PictureFailureKind::FileWrite, SystemReason(error));
     }
 }
 
@@ -360,7 +360,7 @@ void FileReplacement::LastLook(const std::function<void()>& beforeReplacing) {
 void FileReplacement::Commit(std::span<const uint8_t> last,
                              const std::function<void()>& beforeReplacing) {
     if (fd_ < 0) {
-        Fail(FailureKind::FileWrite, {});
+        Fail(PictureFailureKind::FileWrite, {});
     }
     if (mode_ == Mode::InPlace) {
         CommitInPlace(last, beforeReplacing);
@@ -373,7 +373,7 @@ void FileReplacement::Commit(std::span<const uint8_t> last,
         TakeIdentity(fd_, old_);
     }
     if (fsync(fd_) != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(errno));
+        Fail(PictureFailureKind::FileWrite, SystemReason(errno));
     }
     LastLook(beforeReplacing);
     PutInPlace();
@@ -390,28 +390,28 @@ void FileReplacement::CommitInPlace(std::span<const uint8_t> last,
     LastLook(beforeReplacing);
     struct stat before {};
     if (fstat(fd_, &before) != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(errno));
+        Fail(PictureFailureKind::FileWrite, SystemReason(errno));
     }
     const auto length = static_cast<off_t>(held_.size() + last.size());
     if (const int error = length > 0 ? posix_fallocate(fd_, 0, length) : 0; error != 0) {
         // A file system may keep what it reserved before it gave up.
         [[maybe_unused]] const int restored = ftruncate(fd_, before.st_size);
-        Fail(FailureKind::FileWrite, SystemReason(error));
+        Fail(PictureFailureKind::FileWrite, SystemReason(error));
     }
     if (lseek(fd_, 0, SEEK_SET) != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(errno));
+        Fail(PictureFailureKind::FileWrite, SystemReason(errno));
     }
     WriteToFile(held_);
     WriteToFile(last);
     if (ftruncate(fd_, length) != 0) {
-        Fail(FailureKind::FileWrite, SystemReason(errno));
+        Fail(PictureFailureKind::FileWrite, SystemReason(errno));
     }
     const bool synced = fsync(fd_) == 0;
     const int error = errno;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) {
-        Fail(FailureKind::FileWrite, SystemReason(synced ? errno : error));
+        Fail(PictureFailureKind::FileWrite, SystemReason(synced ? errno : error));
     }
     std::vector<uint8_t>().swap(held_);
 }
@@ -432,16 +432,16 @@ void FileReplacement::PutInPlace() {
             return;
         }
         if (!UseFreshName(target_, temporary_, linkAs)) {
-            Fail(FailureKind::FileCreate, SystemReason(errno));
+            Fail(PictureFailureKind::FileCreate, SystemReason(errno));
         }
     }
     if (close(fd_) != 0) {
         fd_ = -1;
-        Fail(FailureKind::FileWrite, SystemReason(errno));
+        Fail(PictureFailureKind::FileWrite, SystemReason(errno));
     }
     fd_ = -1;
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        Fail(FailureKind::FileCreate, SystemReason(errno));
+        Fail(PictureFailureKind::FileCreate, SystemReason(errno));
     }
     temporary_.clear();
 }

@@ -41,11 +41,11 @@ enum class TemporaryKind {
 // then writes them over the old content, so a replacement that is not
 // committed, or for which the disk has no room, still changes nothing.
 //
-// The constructor throws "Cannot create file <path>" (FailureKind::FileCreate)
+// The constructor throws "Cannot create file <path>" (PictureFailureKind::FileCreate)
 // when the file could not be created where the user asked: missing
 // directory, no access, a directory, FIFO, device or socket of that name, or
 // an existing file that is read-only. Write() and Commit() throw "Cannot
-// write file <path>" (FailureKind::FileWrite) when the bytes do not all reach
+// write file <path>" (PictureFailureKind::FileWrite) when the bytes do not all reach
 // the disk; the replacement is then abandoned and, unless a write in place
 // failed after its room was reserved, the target is untouched. All failures
 // are FileFailures.
@@ -88,7 +88,7 @@ class FileReplacement {
     void CommitInPlace(std::span<const uint8_t> last, const std::function<void()>& beforeReplacing);
     void LastLook(const std::function<void()>& beforeReplacing);
     void PutInPlace();
-    [[noreturn]] void Fail(FailureKind kind, const std::string& reason);
+    [[noreturn]] void Fail(PictureFailureKind kind, const std::string& reason);
 
     std::string path_;           // as given
     std::string target_;         // the file to replace, symbolic links followed

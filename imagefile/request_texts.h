@@ -43,7 +43,7 @@ std::vector<PictureText> RequestTexts(const RecordedRequest& recorded);
 bool IsRecordedKey(std::string_view key);
 
 // The request the texts record; texts with other keys are left alone.
-// Throws FailureKind::FileRead with "<key>: <what is wrong>" for a missing,
+// Throws PictureFailureKind::FileRead with "<key>: <what is wrong>" for a missing,
 // repeated or unconvertible text.
 RecordedRequest RequestFromTexts(const std::vector<PictureText>& texts);
 

@@ -10,6 +10,7 @@
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
 
@@ -311,16 +312,16 @@ SharedView ViewRecordedIn(const std::string& path) {
     try {
         texts = OpenPicture(path)->texts();
     } catch (const Failure& failure) {
-        throw Failure(FailureKind::FileRead,
-                      "Не удаётся прочитать рисунок " + path + ": " + failure.what());
+        throw PictureFailure(PictureFailureKind::FileRead,
+                             "Не удаётся прочитать рисунок " + path + ": " + failure.what());
     }
     RecordedRequest recorded;
     try {
         recorded = RequestFromTexts(texts);
     } catch (const Failure& failure) {
-        throw Failure(FailureKind::FileRead, "Рисунок " + path +
-                                                 " не хранит запроса, по которому он сделан (" +
-                                                 failure.what() + ")");
+        throw PictureFailure(PictureFailureKind::FileRead,
+                             "Рисунок " + path + " не хранит запроса, по которому он сделан (" +
+                                 failure.what() + ")");
     }
     return ViewOfRequest(recorded);
 }

@@ -219,7 +219,7 @@ struct VideoFile::Parts {
         }
         if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
             file.Abandon();
-            throw FileFailureFor(FailureKind::FileWrite, file.path(), LibraryReason(result));
+            throw FileFailureFor(PictureFailureKind::FileWrite, file.path(), LibraryReason(result));
         }
         return result;
     }
@@ -286,7 +286,7 @@ VideoFile::VideoFile(const std::string& path, VideoFormat format, int32_t width,
     const AVCodec* encoder = avcodec_find_encoder_by_name(settings.encoder);
     if (encoder == nullptr) {
         p.file.Abandon();
-        throw FileFailureFor(FailureKind::FileWrite, path,
+        throw FileFailureFor(PictureFailureKind::FileWrite, path,
                              std::string("the video encoder ") + settings.encoder +
                                  " is not in this system's FFmpeg libraries");
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "engine/sweep_watcher.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/picture_stream.h"
 #include "imagefile/ppm_encoder.h"
@@ -635,18 +637,18 @@ TEST_F(FractalRender, ABandReplacedAfterTheChecksIsNotCopied) {
         fs::remove(joined);
         // Written over the band's own bytes, as cp does.
         std::ofstream(bands[1], std::ios::binary) << kept;
-        FailureKind kind{};
+        std::optional<PictureFailureKind> kind;
         std::string message;
         try {
             JoinBands(bands, joined.string(), format, nullptr,
                       [&] { std::ofstream(bands[1], std::ios::binary) << ReadText(other); });
         } catch (const Failure& failure) {
-            kind = failure.kind();
+            kind = PictureKindOf(failure);
             message = failure.what();
         }
         EXPECT_EQ(message, "--join: " + bands[1] + ": changed while the bands were joined")
             << ending;
-        EXPECT_EQ(kind, FailureKind::FileRead) << ending;
+        EXPECT_EQ(kind, PictureFailureKind::FileRead) << ending;
         EXPECT_FALSE(fs::exists(joined)) << ending;
     }
 }

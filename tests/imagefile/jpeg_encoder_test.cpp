@@ -21,6 +21,7 @@
 
 #include "engine/failure.h"
 #include "imagefile/grid_picture.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/ppm_encoder.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/jpeg_segments.h"
@@ -260,7 +261,7 @@ TEST(JpegEncoder, FatalLibraryErrorBecomesTheJpegFailureAndReleasesEverything) {
             EncodeJpeg(*picture);
             ADD_FAILURE() << "encoded a side beyond 65500";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), FailureKind::Jpeg);
+            EXPECT_EQ(PictureKindOf(failure), PictureFailureKind::Jpeg);
             EXPECT_EQ(std::string(failure.what()), expected);
         }
     }

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "engine/failure.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_failures.h"
 #include "tests/imagefile/jpeg_decode.h"
 #include "tests/imagefile/scratch_dir.h"
 #include "tests/imagefile/test_pictures.h"
@@ -93,11 +95,11 @@ TEST_F(JpegFile, FileThatCannotBeCreatedIsReportedAndNothingChanges) {
         const std::vector<uint8_t> old =
             fs::is_regular_file(base / c.name) ? ReadBytes(base / c.name) : std::vector<uint8_t>{};
         const std::string name = (base / c.name).string();
-        FailureKind kind{};
+        std::optional<PictureFailureKind> kind;
         EXPECT_EQ(FailureOf([&] { WriteJpegFile(name, picture_); }, &kind),
                   "Cannot create file " + name)
             << c.why;
-        EXPECT_EQ(kind, FailureKind::FileCreate) << c.why;
+        EXPECT_EQ(kind, PictureFailureKind::FileCreate) << c.why;
         EXPECT_EQ(NamesIn(base), before) << c.why << ": no temporary, no new file";
         if (fs::is_regular_file(base / c.name)) {
             EXPECT_EQ(ReadBytes(base / c.name), old) << c.why;
@@ -111,14 +113,14 @@ TEST_F(JpegFile, ShortWriteIsAFailureAndKeepsTheOldFile) {
     // A file size limit below the stream's size makes the write stop short,
     // as a full disk would.
     ASSERT_GT(EncodeJpeg(picture_).size(), 200u);
-    FailureKind kind{};
+    std::optional<PictureFailureKind> kind;
     std::string message;
     {
         const ScopedFileSizeLimit limit(200);
         message = FailureOf([&] { WriteJpegFile(path.string(), picture_); }, &kind);
     }
     EXPECT_EQ(message, "Cannot write file " + path.string());
-    EXPECT_EQ(kind, FailureKind::FileWrite);
+    EXPECT_EQ(kind, PictureFailureKind::FileWrite);
     EXPECT_EQ(ReadText(path), "previous picture");
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"fractal.jpg"});
 }
@@ -128,10 +130,10 @@ TEST_F(JpegFile, EncoderFailureLeavesTheOldFileByteForByte) {
     WriteJpegFile(path.string(), picture_);
     const std::vector<uint8_t> old = ReadBytes(path);
     const RgbPicture tooWide = SolidPicture(65501, 1, 0, 0, 0);
-    FailureKind kind{};
+    std::optional<PictureFailureKind> kind;
     const std::string message = FailureOf([&] { WriteJpegFile(path.string(), tooWide); }, &kind);
     EXPECT_EQ(message.rfind("JPEG error #", 0), 0u) << message;
-    EXPECT_EQ(kind, FailureKind::Jpeg);
+    EXPECT_EQ(kind, PictureFailureKind::Jpeg);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"fractal.jpg"});
 }

@@ -17,6 +17,7 @@
 #include "engine/failure.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/jpeg_encoder.h"
+#include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/picture_stream.h"
 #include "imagefile/ppm_encoder.h"
@@ -112,19 +113,20 @@ TEST(PictureEncoders, SinkFailuresComeOutUnchangedThroughTheLibraries) {
         const RgbPicture picture = jpeg_readback::SolidPicture(300, 300, 1, 2, 3);
         size_t calls = 0;
         try {
-            const auto encoder = MakePictureEncoder(format,
-                                                    [&](std::span<const uint8_t>) {
-                                                        if (++calls >= 1) {
-                                                            throw Failure(FailureKind::FileWrite,
-                                                                          "Cannot write file x");
-                                                        }
-                                                    },
-                                                    picture.width, picture.height, {});
+            const auto encoder = MakePictureEncoder(
+                format,
+                [&](std::span<const uint8_t>) {
+                    if (++calls >= 1) {
+                        throw PictureFailure(PictureFailureKind::FileWrite, "Cannot write file x");
+                    }
+                },
+                picture.width, picture.height, {});
             encoder->WriteRows(picture);
             encoder->Finish();
             ADD_FAILURE() << "no failure";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), FailureKind::FileWrite) << static_cast<int>(format);
+            EXPECT_EQ(PictureKindOf(failure), PictureFailureKind::FileWrite)
+                << static_cast<int>(format);
         }
     }
 }
@@ -244,7 +246,7 @@ TEST(RequestTexts, BadTextsAreNamedInTheFailure) {
             RequestFromTexts(texts);
             ADD_FAILURE() << c.message;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), FailureKind::FileRead);
+            EXPECT_EQ(PictureKindOf(failure), PictureFailureKind::FileRead);
             EXPECT_EQ(std::string(failure.what()), c.message);
         }
     }
@@ -328,7 +330,7 @@ TEST(PictureReader, DamagedAndHostileFilesFailWithAMessage) {
             ReadWhole(c.bytes);
             ADD_FAILURE() << c.reason;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), FailureKind::FileRead) << c.reason;
+            EXPECT_EQ(PictureKindOf(failure), PictureFailureKind::FileRead) << c.reason;
             EXPECT_EQ(std::string(failure.what()).substr(0, std::strlen(c.message)), c.message)
                 << c.reason << ": " << failure.what();
         }
@@ -380,7 +382,8 @@ std::string ReadWholeFailure(const Bytes& bytes) {
     try {
         ReadWhole(bytes);
     } catch (const Failure& failure) {
-        return failure.kind() == FailureKind::FileRead ? failure.what() : "not FileRead";
+        return PictureKindOf(failure) == PictureFailureKind::FileRead ? failure.what()
+                                                                      : "not FileRead";
     }
     return "";
 }

@@ -15,11 +15,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 #include "tests/imagefile/scratch_dir.h"
 
 namespace fractal {
@@ -147,7 +149,8 @@ class FileReplacementTest : public ScratchDirTest,
         });
         ASSERT_EQ(status, 0) << "3: no change of user, 4: refused";
     }
-    std::string CreateFailureOf(const fs::path& path, FailureKind* kind = nullptr) {
+    std::string CreateFailureOf(const fs::path& path,
+                                std::optional<PictureFailureKind>* kind = nullptr) {
         return FailureOf([&] { FileReplacement replacement(path.string(), GetParam()); }, kind);
     }
 };
@@ -191,11 +194,11 @@ TEST_P(FileReplacementTest, RewritingBeyondWhatWasWrittenFails) {
     for (const uint64_t offset : {uint64_t{3}, uint64_t{5}, ~uint64_t{0}}) {
         FileReplacement replacement(path.string(), GetParam());
         replacement.Write(Bytes("abcd"));
-        FailureKind kind{};
+        std::optional<PictureFailureKind> kind;
         EXPECT_EQ(FailureOf([&] { replacement.Rewrite(offset, Bytes("xy")); }, &kind),
                   "Cannot write file " + path.string())
             << offset;
-        EXPECT_EQ(kind, FailureKind::FileWrite);
+        EXPECT_EQ(kind, PictureFailureKind::FileWrite);
         EXPECT_EQ(ReadText(path), "previous film");
         EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"film.mkv"}) << "abandoned";
     }
@@ -284,7 +287,7 @@ TEST_P(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
     WriteText(path, "previous picture");
     FileReplacement replacement(path.string(), GetParam());
     replacement.Write(std::vector<uint8_t>(150, 'a'));
-    FailureKind kind{};
+    std::optional<PictureFailureKind> kind;
     std::string message;
     std::string reason;
     {
@@ -292,7 +295,7 @@ TEST_P(FileReplacementTest, AShortWriteAbandonsAndLeavesTheOldFile) {
         message = FailureOf([&] { replacement.Write(std::vector<uint8_t>(100, 'b')); }, &kind);
     }
     EXPECT_EQ(message, "Cannot write file " + path.string());
-    EXPECT_EQ(kind, FailureKind::FileWrite);
+    EXPECT_EQ(kind, PictureFailureKind::FileWrite);
     EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"poster.ppm"}) << "no temporary left";
     // Once failed, the replacement cannot be completed by later calls.
     EXPECT_EQ(FailureOf([&] { replacement.Write(Bytes("more")); }),
@@ -483,9 +486,9 @@ TEST_P(FileReplacementTest, WhatIsNotARegularFileIsRefusedAndKept) {
         {dir_ / "loop-a.jpg", fs::file_type::symlink, "Too many levels of symbolic links"});
     const std::set<std::string> before = NamesIn(dir_);
     for (const Case& c : cases) {
-        FailureKind kind{};
+        std::optional<PictureFailureKind> kind;
         EXPECT_EQ(CreateFailureOf(c.path, &kind), "Cannot create file " + c.path.string());
-        EXPECT_EQ(kind, FailureKind::FileCreate) << c.path;
+        EXPECT_EQ(kind, PictureFailureKind::FileCreate) << c.path;
         EXPECT_EQ(ReasonOf([&] { Replace(c.path, "new"); }), c.reason) << c.path;
         EXPECT_EQ(fs::symlink_status(c.path).type(), c.type) << c.path;
     }
@@ -565,10 +568,10 @@ TEST_P(InPlaceTest, AShortWriteInPlaceIsReported) {
     const fs::path path = closed_ / "fractal.jpg";
     FileReplacement replacement(path.string(), GetParam());
     const ScopedFileSizeLimit limit(5);
-    FailureKind kind{};
+    std::optional<PictureFailureKind> kind;
     EXPECT_EQ(FailureOf([&] { replacement.Commit(Bytes("a much longer new picture")); }, &kind),
               "Cannot write file " + path.string());
-    EXPECT_EQ(kind, FailureKind::FileWrite);
+    EXPECT_EQ(kind, PictureFailureKind::FileWrite);
 }
 
 TEST_P(InPlaceTest, WhatCouldNotBeWrittenInPlaceIsStillRefused) {
@@ -577,9 +580,9 @@ TEST_P(InPlaceTest, WhatCouldNotBeWrittenInPlaceIsStillRefused) {
         closed_ / "locked.jpg",  // read-only
     };
     for (const fs::path& path : cases) {
-        FailureKind kind{};
+        std::optional<PictureFailureKind> kind;
         EXPECT_EQ(CreateFailureOf(path, &kind), "Cannot create file " + path.string());
-        EXPECT_EQ(kind, FailureKind::FileCreate) << path;
+        EXPECT_EQ(kind, PictureFailureKind::FileCreate) << path;
     }
     EXPECT_EQ(ReadText(closed_ / "locked.jpg"), "previous picture");
     EXPECT_EQ(NamesIn(closed_), (std::set<std::string>{"fractal.jpg", "locked.jpg"}));
@@ -637,7 +640,7 @@ TEST_P(FileReplacementTest, WithoutFreeInodesAnExistingFileIsWrittenInPlace) {
             FileReplacement replacement((mountPoint / "new.jpg").string(), kind);
             return 7;
         } catch (const FileFailure& failure) {
-            return failure.kind() == FailureKind::FileCreate &&
+            return PictureKindOf(failure) == PictureFailureKind::FileCreate &&
                            failure.reason() == "No space left on device"
                        ? 0
                        : 8;
@@ -676,7 +679,7 @@ TEST_P(FileReplacementTest, InPlaceANewContentWithoutRoomLeavesTheOldFile) {
         for (const auto& c : cases) {
             row += 10;
             const std::string content(c.bytes, static_cast<char>('a' + row / 10));
-            FailureKind failed{};
+            std::optional<PictureFailureKind> failed;
             std::string reason;
             try {
                 FileReplacement replacement(path.string(), kind);
@@ -686,14 +689,14 @@ TEST_P(FileReplacementTest, InPlaceANewContentWithoutRoomLeavesTheOldFile) {
                 replacement.Write(Bytes(content));
                 replacement.Commit();
             } catch (const FileFailure& failure) {
-                failed = failure.kind();
+                failed = failure.pictureKind();
                 reason = failure.reason();
             }
             if (c.fits != reason.empty()) {
                 return row + 2;
             }
             if (!c.fits &&
-                (failed != FailureKind::FileWrite || reason != "No space left on device")) {
+                (failed != PictureFailureKind::FileWrite || reason != "No space left on device")) {
                 return row + 3;
             }
             if (ReadText(path) != (c.fits ? content : old)) {
@@ -772,7 +775,7 @@ TEST(FileSizeLimit, IsAFailedWriteOnceReported) {
         try {
             ReplaceFileContents(path, std::vector<uint8_t>(1000, 'x'));
         } catch (const Failure& failure) {
-            return failure.kind() == FailureKind::FileWrite ? 0 : 4;
+            return PictureKindOf(failure) == PictureFailureKind::FileWrite ? 0 : 4;
         }
         return 3;
     });

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/failure.h"
+#include "imagefile/picture_failures.h"
 #include "tests/support/files.h"
 
 namespace fractal::jpeg_readback {
@@ -26,12 +28,12 @@ using test_support::WriteText;
 
 // The message of the failure `save` throws, or "" when it throws none.
 template <typename Save>
-std::string FailureOf(Save save, FailureKind* kind = nullptr) {
+std::string FailureOf(Save save, std::optional<PictureFailureKind>* kind = nullptr) {
     try {
         save();
     } catch (const Failure& failure) {
         if (kind != nullptr) {
-            *kind = failure.kind();
+            *kind = PictureKindOf(failure);
         }
         return failure.what();
     }

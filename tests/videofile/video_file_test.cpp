@@ -164,7 +164,7 @@ TEST_F(VideoFileTest, AFileThatCannotBeMadeIsTheFilesFailure) {
         VideoFile video(path.string(), VideoFormat::Mkv, 4, 4, 30);
         ADD_FAILURE() << "no failure";
     } catch (const FileFailure& failure) {
-        EXPECT_EQ(failure.kind(), FailureKind::FileCreate);
+        EXPECT_EQ(PictureKindOf(failure), PictureFailureKind::FileCreate);
         EXPECT_EQ(std::string(failure.what()), "Cannot create file " + path.string());
     }
 }
