@@ -305,8 +305,8 @@ SharedView ViewRecordedIn(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        throw Failure(FailureKind::FileRead,
-                      "Не удаётся прочитать рисунок " + path + ": это не файл");
+        throw PictureFailure(PictureFailureKind::FileRead,
+                             "Не удаётся прочитать рисунок " + path + ": это не файл");
     }
     std::vector<PictureText> texts;
     try {
