@@ -26,7 +26,22 @@ chmod 0755 "$dir"
 mkdir "$dir/munge" "$dir/state" "$dir/spool" "$dir/work"
 chown munge:munge "$dir/munge"
 
+# The cluster's state and the ends of its logs, for a run that went wrong:
+# a job that never leaves the queue shows why there.
+show_cluster() {
+    echo "the cluster at the end: $(sinfo -h -o '%T %E' 2>/dev/null)" >&2
+    squeue >&2 2>/dev/null || true
+    tail -n 15 "$dir/slurmctld.log" "$dir/slurmd.log" >&2 2>/dev/null || true
+}
+
 stop_cluster() {
+    local status=$?
+    if [ -n "${watchdog:-}" ]; then
+        # Its sleep too, which holds ctest's output open until it ends.
+        pkill -P "$watchdog" 2>/dev/null || true
+        kill "$watchdog" 2>/dev/null || true
+    fi
+    [ "$status" -eq 0 ] || show_cluster
     if [ -f "$dir/slurm.conf" ]; then
         scancel --full --quiet --user=root 2>/dev/null || true
         scontrol shutdown 2>/dev/null || true
@@ -47,6 +62,22 @@ stop_cluster() {
 trap stop_cluster EXIT
 trap 'exit 1' INT TERM HUP
 
+# The whole test takes about 15 s. One that is still going after
+# FRACTAL_SLURM_TEST_SECONDS (200 unless given) fails by itself, showing
+# the cluster and stopping it, before ctest's limit kills the test and
+# leaves the daemons running.
+(
+    sleep "${FRACTAL_SLURM_TEST_SECONDS:-200}"
+    echo "the Slurm test still runs after ${FRACTAL_SLURM_TEST_SECONDS:-200} s" >&2
+    # The command it waits for first (a farm cancels its jobs on SIGTERM),
+    # then the test, whose trap runs once that command has ended.
+    for child in $(pgrep -P $$); do
+        [ "$child" = "$BASHPID" ] || kill -TERM "$child" 2>/dev/null || true
+    done
+    kill -TERM $$
+) &
+watchdog=$!
+
 # Two ports nothing listens on, so that another cluster cannot answer.
 free_port() {
     local port
@@ -63,12 +94,15 @@ runuser -u munge -- /usr/sbin/munged --socket="$dir/munge/socket" --key-file="$d
     --pid-file="$dir/munge/pid" --log-file="$dir/munge/log" --seed-file="$dir/munge/seed"
 
 host="$(hostname -s)"
+# The daemons listen on the address the machine's name resolves to
+# (NoInAddrAny below), 127.0.0.1 on some machines and 127.0.1.1 on a
+# standard Debian install, so the clients are sent to that name too.
 # The default process tracking needs a freezer cgroup, which these machines
 # lack: the node would drain. The scheduler's delays would add seconds to
 # every submission.
 cat >"$dir/slurm.conf" <<EOF
 ClusterName=farmtest
-SlurmctldHost=$host(127.0.0.1)
+SlurmctldHost=$host
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$dir/munge/socket
@@ -90,7 +124,7 @@ SelectTypeParameters=CR_Core
 SchedulerParameters=batch_sched_delay=0,sched_min_interval=0
 CommunicationParameters=NoInAddrAny,NoCtldInAddrAny
 MailProg=/bin/true
-NodeName=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
+NodeName=$host CPUs=$(nproc) State=UNKNOWN
 PartitionName=farm Nodes=$host Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF="$dir/slurm.conf"
