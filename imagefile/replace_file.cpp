@@ -192,13 +192,14 @@ void TakeIdentity(int fd, const struct stat& old) {
     (void)fchmod(fd, mode);
 }
 
-// Writes all of `bytes` at `offset`, leaving the file position alone;
-// returns 0 or the errno that stopped it.
-int WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
+// Writes all of `bytes` through `step` (one write or pwrite call given the
+// bytes left and how many are written already), retrying interrupted and
+// partial writes; returns 0 or the errno that stopped it.
+template <typename Step>
+int WriteAllBy(std::span<const uint8_t> bytes, const Step& step) {
     size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + written, bytes.size() - written,
-                                 static_cast<off_t>(offset + written));
+        const ssize_t n = step(bytes.subspan(written), written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -213,23 +214,18 @@ int WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
     return 0;
 }
 
-// Writes all of `bytes`; returns 0 or the errno that stopped it.
+// Writes all of `bytes` at `offset`, leaving the file position alone.
+int WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
+    return WriteAllBy(bytes, [&](std::span<const uint8_t> left, size_t written) {
+        return pwrite(fd, left.data(), left.size(), static_cast<off_t>(offset + written));
+    });
+}
+
+// Writes all of `bytes` at the file position.
 int WriteAll(int fd, std::span<const uint8_t> bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            return ENOSPC;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return 0;
+    return WriteAllBy(bytes, [&](std::span<const uint8_t> left, size_t /*written*/) {
+        return write(fd, left.data(), left.size());
+    });
 }
 
 // A renamed or linked name lasts a crash only once its directory is on disk.
