@@ -75,6 +75,14 @@ class PngWriter final : public PictureEncoder {
             // The default limit is a million pixels a side; a PNG may
             // have up to 2^31 - 1.
             png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+            // Rows go unfiltered: these pictures are bands of flat colour
+            // with sharp steps between them, which the filters turn into
+            // noise that deflate codes less well. Unfiltered, every picture
+            // measured at caps of 100 and more came out 5 to 35 % smaller
+            // and was written up to three times as fast; only posters at a
+            // cap of 10, whose wide rows repeat one another, grew by up to
+            // a fifth.
+            png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
             png_set_IHDR(png_, info_, static_cast<png_uint_32>(width_),
                          static_cast<png_uint_32>(height_), 8, PNG_COLOR_TYPE_RGB,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
