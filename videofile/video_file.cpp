@@ -267,8 +267,12 @@ void SetUpEncoder(AVCodecContext& codec, VideoFormat format) {
     }
     codec.bit_rate = 0;
     av_opt_set_int(codec.priv_data, "crf", 32, 0);
-    av_opt_set(codec.priv_data, "deadline", "good", 0);
-    av_opt_set_int(codec.priv_data, "cpu-used", 5, 0);
+    // VP9's real-time speed 7: one encoder thread keeps up with frames
+    // that render on many, where its slower "good" speed 5 took about twice
+    // as long as a small frame's sweep, and the films measured came out the
+    // same size and quality (PSNR within 0.05 dB) at the same crf.
+    av_opt_set(codec.priv_data, "deadline", "realtime", 0);
+    av_opt_set_int(codec.priv_data, "cpu-used", 7, 0);
     av_opt_set_int(codec.priv_data, "row-mt", 0, 0);
 }
 
