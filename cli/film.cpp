@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/film_plan.h"
+#include "engine/render_sweep.h"
 #include "imagefile/grid_picture.h"
 #include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
@@ -125,26 +127,38 @@ std::unique_ptr<FrameSink> SinkFor(const RenderJob& job, const FilmEnds& ends) {
     return std::make_unique<NoFiles>();
 }
 
-// Hands frames to a sink on threads of their own, so that frames are
-// written while the next ones render: `writers` threads (one for a video,
-// whose frames go in order; a picture sequence's files are independent),
-// each with at most one frame waiting for it. Put() waits while they are
-// all taken. A failure of the sink is raised by the next Put() or by
-// Finish(). Destroyed early (a stop, a failure), it still writes the frames
-// it holds: every rendered frame ends in its file.
+// Hands rendered frames to a sink. Put() takes a frame, Finish() waits
+// until every frame put is in its file; a failure of the sink is raised by
+// the next Put() or by Finish(). Destroyed early (a stop, a failure), it
+// still writes the frames it holds: every rendered frame ends in its file.
 class FrameWriter {
   public:
-    FrameWriter(FrameSink& sink, int32_t writers) : sink_(sink), capacity_(writers) {
+    virtual ~FrameWriter() = default;
+    virtual void Put(Frame frame) = 0;
+    virtual void Finish() = 0;
+    // What the next frame's sweep is to run alongside its columns
+    // (SweepWatcher::alongside); empty for a writer with threads of its own.
+    virtual std::function<void()> Alongside() { return {}; }
+};
+
+// Writes on threads of its own, so that frames are written while the next
+// ones render on threads that leave processors free: `writers` threads (one
+// for a video, whose frames go in order; a picture sequence's files are
+// independent), each with at most one frame waiting for it. Put() waits
+// while they are all taken.
+class ThreadedWriter final : public FrameWriter {
+  public:
+    ThreadedWriter(FrameSink& sink, int32_t writers) : sink_(sink), capacity_(writers) {
         try {
             for (int32_t i = 0; i < writers; ++i) {
-                threads_.emplace_back(&FrameWriter::Run, this);
+                threads_.emplace_back(&ThreadedWriter::Run, this);
             }
         } catch (const std::system_error&) {
             // Fewer threads, or none: then each frame is written as it is put.
         }
     }
 
-    ~FrameWriter() {
+    ~ThreadedWriter() override {
         {
             const std::lock_guard lock(mutex_);
             ending_ = true;
@@ -155,10 +169,10 @@ class FrameWriter {
         }
     }
 
-    FrameWriter(const FrameWriter&) = delete;
-    FrameWriter& operator=(const FrameWriter&) = delete;
+    ThreadedWriter(const ThreadedWriter&) = delete;
+    ThreadedWriter& operator=(const ThreadedWriter&) = delete;
 
-    void Put(Frame frame) {
+    void Put(Frame frame) override {
         if (threads_.empty()) {
             sink_.Take(frame);
             return;
@@ -170,8 +184,7 @@ class FrameWriter {
         changed_.notify_all();
     }
 
-    // Waits until every frame put is written.
-    void Finish() {
+    void Finish() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return (waiting_.empty() && writing_ == 0) || failure_; });
         RaiseFailure();
@@ -220,6 +233,74 @@ class FrameWriter {
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;
 };
+
+// Writes each frame on the calling thread of the next frame's sweep, before
+// it joins the sweep's other threads, which start on the columns at once.
+// When the sweeps take every processor, a writer thread of its own would
+// take one from a sweep's thread whenever it ran, and the other threads
+// would wait idle at the sweep's end for the column that thread holds: so
+// the film's threads are never more than the processors.
+class WriterAlongside final : public FrameWriter {
+  public:
+    explicit WriterAlongside(FrameSink& sink) : sink_(sink) {}
+    ~WriterAlongside() override { WriteWaiting(); }
+
+    WriterAlongside(const WriterAlongside&) = delete;
+    WriterAlongside& operator=(const WriterAlongside&) = delete;
+
+    void Put(Frame frame) override {
+        // Written here if no sweep has taken it since it was put.
+        WriteWaiting();
+        RaiseFailure();
+        waiting_ = std::move(frame);
+    }
+
+    void Finish() override {
+        WriteWaiting();
+        RaiseFailure();
+    }
+
+    std::function<void()> Alongside() override {
+        return [this] { WriteWaiting(); };
+    }
+
+  private:
+    void RaiseFailure() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    // Once the sink has failed, nothing more is written.
+    void WriteWaiting() noexcept {
+        if (!waiting_) {
+            return;
+        }
+        const Frame frame = std::move(*waiting_);
+        waiting_.reset();
+        if (failure_) {
+            return;
+        }
+        try {
+            sink_.Take(frame);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    FrameSink& sink_;
+    std::optional<Frame> waiting_;
+    std::exception_ptr failure_;
+};
+
+// A writer alongside the sweeps when they take every processor this
+// process may run on; with processors to spare, threads of the sink's own.
+std::unique_ptr<FrameWriter> WriterFor(FrameSink& sink, int32_t sweepThreads) {
+    if (sweepThreads >= HardwareThreads()) {
+        return std::make_unique<WriterAlongside>(sink);
+    }
+    return std::make_unique<ThreadedWriter>(sink, sink.Writers());
+}
 
 // The frame at `view`, rendered a band at a time as every picture is, so
 // that its columns count in the watcher as they do for a still.
@@ -303,6 +384,7 @@ class FilmRender {
             // Each frame counts its own columns, so that no count of a
             // long film's columns can overflow.
             watcher_.columnsDone.store(0, std::memory_order_relaxed);
+            watcher_.alongside = writer_.Alongside();
             RgbPicture picture = RenderFrame(job_, view, &watcher_);
             count_.rendered.fetch_add(1, std::memory_order_relaxed);
             writer_.Put({number, view, std::move(picture)});
@@ -339,8 +421,8 @@ std::string RenderFilm(const RenderJob& job) {
             film.onlyFrame ? ProgressLine(watcher, columns, shown)
                            : ProgressLine(FilmProgress(watcher, count, film.frames, columns),
                                           shown && columns > 0);
-        FrameWriter writer(*sink, sink->Writers());
-        FilmRender render(job, ends, writer, watcher, count);
+        const std::unique_ptr<FrameWriter> writer = WriterFor(*sink, job.threads);
+        FilmRender render(job, ends, *writer, watcher, count);
         if (film.onlyFrame) {
             render.Make(*film.onlyFrame, film.onlyView);
         } else {
@@ -348,7 +430,7 @@ std::string RenderFilm(const RenderJob& job) {
                 render.Make(k, FilmFrameView(ends, k));
             }
         }
-        writer.Finish();
+        writer->Finish();
     }
     StopIfAsked(&watcher);
     sink->Commit();
@@ -493,7 +575,7 @@ std::string EncodeSequence(const RenderJob& job) {
     {
         const ProgressLine progress(FramesProgress(count, frames),
                                     !job.quiet && ProgressLine::StandardErrorIsTerminal());
-        FrameWriter writer(sink, sink.Writers());
+        ThreadedWriter writer(sink, sink.Writers());
         for (int32_t k = 0; k < frames; ++k) {
             StopIfAsked(&watcher);
             writer.Put({k, {}, SequencePixels(FramePath(pattern, k), request.height)});

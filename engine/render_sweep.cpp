@@ -144,7 +144,14 @@ void TakeColumns(SharedSweep& shared) noexcept {
 // sweep of a few milliseconds no longer waits for its threads to start.
 // When the system refuses threads, the ones there are do all the work.
 void RunOnThreads(SharedSweep& shared, int32_t helpers) {
-    SharedSweepPool().Run(helpers, [&shared] { TakeColumns(shared); });
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::function<void()>& alongside = shared.watcher.alongside;
+    SharedSweepPool().Run(helpers, [&shared, &alongside, caller] {
+        if (alongside && std::this_thread::get_id() == caller) {
+            alongside();
+        }
+        TakeColumns(shared);
+    });
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ struct SweepWatcher {
     // before onCells gets their colours; the same rules hold.
     std::function<void(int32_t column, int32_t firstRow, std::span<const EscapeResult> results)>
         onResults;
+    // Called, when set, once by the sweep's calling thread before it takes
+    // its first column, while its other threads already take theirs: other
+    // work of the caller's (a film's previous frame into its file) then
+    // shares the sweep's threads rather than contending with them for the
+    // processors, which leaves cores idle at the sweep's end while a
+    // preempted thread finishes its column. Called by every sweep that
+    // starts on its cells, even one stopped before its first point; not by
+    // one refused before (no cells, beyond the size limit). Must not throw.
+    std::function<void()> alongside;
 };
 
 // How a sweep ends when a stop was requested and nothing failed: no grid.

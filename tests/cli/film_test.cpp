@@ -315,6 +315,32 @@ TEST_F(Film, ResumingKeepsFinishedFramesAndRendersTheRest) {
     EXPECT_EQ(NamesIn(dir_).size(), 18U) << "no temporary left";
 }
 
+// A frame that cannot be written ends the film with the file's failure,
+// whichever thread writes it: the frames before it are whole, no frame
+// after it is half written, and no temporary is left.
+TEST_F(Film, AFrameThatCannotBeWrittenEndsTheFilm) {
+    ASSERT_EQ(RunRender(kFilm + " --out " + Pattern("whole-%d.png")).status, 0);
+    for (const char* threads : {"", " --threads 1"}) {
+        const fs::path dir = dir_ / (*threads == 0 ? "all" : "one");
+        fs::create_directories(dir / "z-2.png");
+        const CommandResult run = RunRender(kFilm + threads + " --out " + Quoted(dir / "z-%d.png"));
+        EXPECT_EQ(run.status, 1) << threads << run.out;
+        EXPECT_NE(run.out.find("Cannot create file " + (dir / "z-2.png").string()),
+                  std::string::npos)
+            << threads << run.out;
+        for (int32_t k = 0; k < 6; ++k) {
+            const fs::path frame = dir / ("z-" + std::to_string(k) + ".png");
+            if (k < 2 || (k > 2 && fs::exists(frame))) {
+                EXPECT_EQ(ReadText(frame.string()), ReadText(Frame("whole-%d.png", k)))
+                    << threads << " frame " << k;
+            }
+        }
+        for (const std::string& name : NamesIn(dir)) {
+            EXPECT_EQ(name.substr(0, 2), "z-") << threads << ": " << name << " left";
+        }
+    }
+}
+
 // --frame renders one line of --print-views as the whole film renders it.
 TEST_F(Film, AFrameAloneIsTheFramesOfTheWholeFilm) {
     ASSERT_EQ(RunRender(kFilm + " --out " + Pattern("whole-%02d.png")).status, 0);
@@ -350,13 +376,21 @@ TEST_F(Film, VideosHoldEveryFrameTheSameOnAnyNumberOfThreads) {
                   PixelsOf(Frame("f-%d.png", k)).samples)
             << k;
     }
-    for (const char* threads : {"1", "7"}) {
+    // One thread and seven leave processors free on most machines, so the
+    // frames are encoded on a thread of their own; all threads encode them
+    // alongside the next frame's sweep.
+    for (const char* threads : {"1", "7", "all"}) {
         const fs::path out = dir_ / (std::string("film-") + threads + ".mp4");
-        run = RunRender(kFilm + " --fps 24 --threads " + threads + " --out " + Quoted(out));
+        const std::string option =
+            std::string(threads) == "all" ? "" : std::string(" --threads ") + threads;
+        run = RunRender(kFilm + " --fps 24" + option + " --out " + Quoted(out));
         ASSERT_EQ(run.status, 0) << run.out;
     }
-    EXPECT_EQ(test_support::ReadBytes(dir_ / "film-1.mp4"),
-              test_support::ReadBytes(dir_ / "film-7.mp4"));
+    for (const char* threads : {"7", "all"}) {
+        EXPECT_EQ(test_support::ReadBytes(dir_ / "film-1.mp4"),
+                  test_support::ReadBytes(dir_ / (std::string("film-") + threads + ".mp4")))
+            << threads;
+    }
     const test_support::DecodedVideo mp4 =
         test_support::DecodeVideo((dir_ / "film-1.mp4").string());
     ASSERT_EQ(mp4.error, "");
@@ -366,7 +400,7 @@ TEST_F(Film, VideosHoldEveryFrameTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(mp4.height, 30);
     EXPECT_EQ(mp4.rateNumerator, 24 * mp4.rateDenominator);
     EXPECT_EQ(mp4.frames.size(), 6U);
-    EXPECT_EQ(NamesIn(dir_).size(), 9U) << "no temporary left";
+    EXPECT_EQ(NamesIn(dir_).size(), 10U) << "no temporary left";
 }
 
 // A sequence rendered anywhere becomes the very video that one run

@@ -211,6 +211,58 @@ TEST(SweepStop, StopAskedBeforeTheSweepRunsNothing) {
     }
 }
 
+// The caller's work alongside a sweep runs once, on the calling thread,
+// while the other threads already take the columns: here it waits until
+// they have finished them all (a minute at most, so that a sweep that kept
+// them waiting fails rather than hangs).
+TEST(SweepStop, AlongsideWorkRunsOnceOnTheCallingThreadWhileTheOthersRender) {
+    struct Case {
+        int32_t threads;
+        int32_t width;
+        bool stopFirst;
+        int32_t calls;  // of the alongside work
+        const char* why;
+    };
+    const Case cases[] = {
+        {4, 60, false, 1, "the three others render every column while it runs"},
+        {1, 20, false, 1, "alone, the caller runs it, then every column"},
+        {4, 20, true, 1, "a sweep stopped at once still runs it"},
+        {4, 0, false, 0, "a picture without cells starts no sweep"},
+    };
+    for (const Case& c : cases) {
+        const RenderRequest req = DefaultRequest(FractalKind::Mandelbrot, c.width, 30);
+        SweepWatcher watcher;
+        watcher.stopRequested = c.stopFirst;
+        int32_t calls = 0;
+        std::thread::id ranOn;
+        bool othersRendered = false;
+        watcher.alongside = [&] {
+            ++calls;
+            ranOn = std::this_thread::get_id();
+            const auto deadline = Clock::now() + std::chrono::minutes(1);
+            while (c.threads > 1 && !c.stopFirst && watcher.columnsDone.load() < c.width &&
+                   Clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            othersRendered = watcher.columnsDone.load() == c.width;
+        };
+        try {
+            const PixelGrid grid = RenderSweep(req, c.threads, &watcher);
+            EXPECT_FALSE(c.stopFirst) << c.why;
+            EXPECT_EQ(grid.cells, RenderSweep(req, 1).cells) << c.why;
+        } catch (const SweepCancelled&) {
+            EXPECT_TRUE(c.stopFirst) << c.why;
+        }
+        EXPECT_EQ(calls, c.calls) << c.why;
+        if (c.calls > 0) {
+            EXPECT_EQ(ranOn, std::this_thread::get_id()) << c.why;
+        }
+        if (c.threads > 1 && !c.stopFirst && c.width > 0) {
+            EXPECT_TRUE(othersRendered) << c.why;
+        }
+    }
+}
+
 TEST(SweepStop, OverflowWinsOverTheStopsItCauses) {
     // Column 0 runs the cusp's endless orbit while column 1 overflows at its
     // first pass on another thread: the failure stops column 0 in mid-orbit,
