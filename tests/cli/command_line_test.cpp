@@ -12,9 +12,12 @@
 
 #include "cli/option_table.h"
 #include "generated/fractal_version.h"
+#include "tests/support/shell.h"
 
 namespace fractal {
 namespace {
+
+using test_support::Lines;
 
 CommandLineResult Read(const std::vector<std::string>& args) {
     return ReadCommandLine(args);
@@ -437,16 +440,6 @@ TEST(CommandLine, FileNameEndingChoosesTheFormat) {
     EXPECT_TRUE(Read({"--size", "0", "--out", "a.ppm"}).job);
     EXPECT_TRUE(Read({"--width", "65500", "--height", "65500", "--out", "a.jpg"}).job);
     EXPECT_TRUE(Read({"--width", "65501", "--height", "1", "--out", "a.ppm"}).job);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // The line of `lines` that starts with `start`, or "".

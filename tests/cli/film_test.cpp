@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::CommandResult;
+using test_support::Lines;
 using test_support::NamesIn;
 using test_support::Quoted;
 using test_support::ReadText;
@@ -58,15 +59,6 @@ class Film : public ::testing::Test {
 
     fs::path dir_;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string ViewText(const ViewBounds& view) {
     return ExactBoundText(view.Xmin) + " " + ExactBoundText(view.Xmax) + " " +

@@ -20,6 +20,7 @@ namespace fractal::packaging_test {
 
 using test_support::CommandResult;
 using test_support::HasProgram;
+using test_support::Lines;
 using test_support::Quoted;
 using test_support::ReadText;
 using test_support::RunCommand;
@@ -31,16 +32,6 @@ const fs::path kPackage = FRACTAL_DEB_PATH;
 const std::string kVersion = FRACTAL_VERSION;
 const std::string kDebianVersion = kVersion + "-" FRACTAL_DEBIAN_REVISION;
 const std::string kAppId = FRACTAL_APP_ID;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string ControlField(const std::string& field) {
     const CommandResult run = RunCommand("dpkg-deb -f " + Quoted(kPackage) + " " + field);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 
 namespace fractal::test_support {
 
@@ -33,6 +34,15 @@ std::string Quoted(const std::filesystem::path& path) {
 
 bool HasProgram(const std::string& name) {
     return RunCommand("command -v " + name + " >/dev/null").status == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace fractal::test_support

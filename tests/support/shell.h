@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fractal::test_support {
 
@@ -18,5 +19,8 @@ CommandResult RunCommand(const std::string& command);
 std::string Quoted(const std::filesystem::path& path);
 
 bool HasProgram(const std::string& name);
+
+// The lines of a command's output, each without its newline.
+std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace fractal::test_support
