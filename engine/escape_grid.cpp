@@ -54,7 +54,7 @@ EscapeGrid EscapeGridFor(int32_t width, int32_t height) {
     EscapeGrid grid;
     grid.width = width;
     grid.height = height;
-    grid.results.resize(CellsOf(width, height));
+    grid.cells.resize(CellsOf(width, height));
     return grid;
 }
 
@@ -63,7 +63,7 @@ void StoreEscapes(EscapeGrid& grid, int32_t column, int32_t firstRow,
     const auto stride = static_cast<size_t>(grid.width);
     size_t cell = static_cast<size_t>(firstRow) * stride + static_cast<size_t>(column);
     for (const EscapeResult& result : results) {
-        grid.results[cell] = result;
+        grid.cells[cell] = result;
         cell += stride;
     }
 }
@@ -73,18 +73,18 @@ PixelGrid ColourEscapes(const EscapeGrid& grid, ColorFactors factors) {
     pixels.width = grid.width;
     pixels.height = grid.height;
     try {
-        pixels.cells.resize(grid.results.size());
+        pixels.cells.resize(grid.cells.size());
     } catch (const std::bad_alloc&) {
         throw OutOfSystemResources();
     }
-    for (size_t i = 0; i < grid.results.size(); ++i) {
-        pixels.cells[i] = PixelColor(grid.results[i], factors);
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        pixels.cells[i] = PixelColor(grid.cells[i], factors);
     }
     return pixels;
 }
 
 size_t EscapeGridBytes(const EscapeGrid& grid) {
-    return grid.results.size() * sizeof(EscapeResult);
+    return grid.cells.size() * sizeof(EscapeResult);
 }
 
 }  // namespace fractal

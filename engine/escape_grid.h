@@ -11,18 +11,9 @@
 
 namespace fractal {
 
-// The escape results of one render, stored row by row from the top as a
-// PixelGrid stores its colours: what colouring the same view again needs.
-struct EscapeGrid {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<EscapeResult> results;
-
-    EscapeResult At(int32_t column, int32_t row) const {
-        return results[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                       static_cast<size_t>(column)];
-    }
-};
+// The escape results of one render, in the cells a PixelGrid holds its
+// colours in: what colouring the same view again needs.
+using EscapeGrid = CellGrid<EscapeResult>;
 
 // Everything of a request that decides its escape results: all of it but
 // the colour factors. The view is its four bounds, from which the spans

@@ -25,18 +25,22 @@ struct RenderRequest {
     int32_t height = 0;
 };
 
-// One TColor per cell, stored row by row from the top (the order bitmaps
-// use); a width or height of 0 or below holds no cells.
-struct PixelGrid {
+// One value per cell of a picture, stored row by row from the top (the
+// order bitmaps use); a width or height of 0 or below holds no cells.
+template <typename Cell>
+struct CellGrid {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<TColor> cells;
+    std::vector<Cell> cells;
 
-    TColor At(int32_t column, int32_t row) const {
+    Cell At(int32_t column, int32_t row) const {
         return cells[static_cast<size_t>(row) * static_cast<size_t>(width) +
                      static_cast<size_t>(column)];
     }
 };
+
+// The colours of a render.
+using PixelGrid = CellGrid<TColor>;
 
 // Largest picture the program will hold: one GiB of 32-bit cells. Beyond it
 // the grid, the bitmap and the shown copy would not fit beside each other.

@@ -26,11 +26,6 @@ class QRadioButton;
 class QSlider;
 class QToolButton;
 
-namespace fractal {
-struct PixelGrid;
-struct RenderRequest;
-}  // namespace fractal
-
 namespace fractal::ui {
 
 class BevelPanel;

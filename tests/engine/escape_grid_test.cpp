@@ -44,7 +44,7 @@ TEST(EscapeGrid, KeptResultsColouredAreTheFullRenderWithTheNewFactors) {
     const ColorFactors factors[] = {{10, 5, 1}, {28, 203, 10}, {-7, 256, 2147483647}};
     for (const Case& c : cases) {
         const EscapeGrid kept = KeptResults(c.request, c.threads);
-        ASSERT_EQ(kept.results.size(),
+        ASSERT_EQ(kept.cells.size(),
                   static_cast<size_t>(c.request.width) * static_cast<size_t>(c.request.height));
         for (const ColorFactors f : factors) {
             RenderRequest recoloured = c.request;
@@ -61,7 +61,7 @@ TEST(EscapeGrid, KeptResultsColouredAreTheFullRenderWithTheNewFactors) {
 TEST(EscapeGrid, EmptyPicturesKeepNothing) {
     for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}}) {
         const EscapeGrid grid = EscapeGridFor(w, h);
-        EXPECT_TRUE(grid.results.empty());
+        EXPECT_TRUE(grid.cells.empty());
         EXPECT_EQ(EscapeGridBytes(grid), 0u);
         EXPECT_TRUE(ColourEscapes(grid, kStartFactors).cells.empty());
     }

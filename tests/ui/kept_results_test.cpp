@@ -21,7 +21,7 @@ EscapeKey Key(int n) {
 // 100 results, each the count n, so that a grid shows which render it is.
 EscapeGrid Results(int n) {
     EscapeGrid grid = EscapeGridFor(10, 10);
-    for (EscapeResult& r : grid.results) {
+    for (EscapeResult& r : grid.cells) {
         r = {static_cast<uint32_t>(n), true};
     }
     return grid;
@@ -33,7 +33,7 @@ std::vector<int> KeptOf(KeptResults& kept, std::initializer_list<int> asked) {
     std::vector<int> found;
     for (const int n : asked) {
         if (const EscapeGrid* grid = kept.Use(Key(n))) {
-            EXPECT_EQ(grid->results.front().EscapeCount, static_cast<uint32_t>(n));
+            EXPECT_EQ(grid->cells.front().EscapeCount, static_cast<uint32_t>(n));
             found.push_back(n);
         }
     }
