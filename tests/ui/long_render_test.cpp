@@ -3,7 +3,9 @@
 #include <QClipboard>
 #include <QRegularExpression>
 #include <QWheelEvent>
+#include <charconv>
 #include <chrono>
+#include <string>
 
 #include "tests/ui/window_fixture.h"
 
@@ -36,6 +38,31 @@ class LongRenderTest : public WindowTest {
     }
 
     size_t HandlersRun() const { return handlers.size(); }
+
+    // The nearest extended value, whatever the locale.
+    static Extended Value(const std::string& text) {
+        Extended value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+
+    // Types the view from xmin to xmax (in the C locale's form) over rows 0
+    // to 0.0003 above the real axis, asks for the endless cap, and returns
+    // the picture that view renders, unwatched.
+    PixelGrid TypeSlowView(const std::string& xmin, const std::string& xmax) {
+        const auto typed = [](const std::string& text) {
+            return Local(QString::fromStdString(text).replace(u'.', u','));
+        };
+        Retype(form->Edit1, typed(xmin));
+        Retype(form->Edit2, typed(xmax));
+        Retype(form->Edit4, "0");
+        Retype(form->Edit3, typed("0.0003"));
+        AskForAnEndlessRender();
+        RenderRequest request = StartRequest(FractalKind::Mandelbrot);
+        request.view = MappingOf({Value(xmin), Value(xmax), 0, 0.0003L});
+        request.MaxIterations = 2147483647;
+        return RenderSweep(request);
+    }
 
     QImage shownBefore;
     QString labelBefore;
@@ -127,15 +154,7 @@ TEST_F(LongRenderTest, FinishedColumnsShowOverThePictureThenTheWholeRender) {
     // columns, right of the cusp and closer to the axis than the set's
     // edge, escape within a few dozen passes. So while it runs, every column
     // but the first is done and the first still shows the previous picture.
-    Retype(form->Edit1, Local("0,250000000000001"));
-    Retype(form->Edit2, Local("3,25"));
-    Retype(form->Edit4, "0");
-    Retype(form->Edit3, Local("0,0003"));
-    AskForAnEndlessRender();
-    RenderRequest request = StartRequest(FractalKind::Mandelbrot);
-    request.view = MappingOf({0.250000000000001L, 3.25L, 0, 0.0003L});
-    request.MaxIterations = 2147483647;
-    const PixelGrid unwatched = RenderSweep(request);
+    const PixelGrid unwatched = TypeSlowView("0.250000000000001", "3.25");
     const QPoint newPixels[] = {{1, 0}, {150, 150}, {299, 299}};
     for (const QPoint p : newPixels) {
         ASSERT_NE(shownBefore.pixel(p), BitmapColour(unwatched.At(p.x(), p.y()))) << p.x();
@@ -175,15 +194,7 @@ TEST_F(LongRenderTest, TheWholeViewShowsEarlyAndTheTitleTellsTheShareDone) {
     // takes in its last pass: columns 0 to 4 lie inside the set and repeat
     // soon, the others escape within a few dozen passes. So while it runs,
     // 299 of the 300 columns are done and column 5 shows column 4.
-    Retype(form->Edit1, Local("0,200000000000001"));
-    Retype(form->Edit2, Local("3,200000000000001"));
-    Retype(form->Edit4, "0");
-    Retype(form->Edit3, Local("0,0003"));
-    AskForAnEndlessRender();
-    RenderRequest request = StartRequest(FractalKind::Mandelbrot);
-    request.view = MappingOf({0.200000000000001L, 3.200000000000001L, 0, 0.0003L});
-    request.MaxIterations = 2147483647;
-    const PixelGrid unwatched = RenderSweep(request);
+    const PixelGrid unwatched = TypeSlowView("0.200000000000001", "3.200000000000001");
 
     bool sawTheCoarseWhole = false;
     QStringList titles;
