@@ -433,6 +433,7 @@ TEST_F(LongRender, SignalsInAVideoFilmLeaveTheTargetAsItWas) {
         {SIGTERM, "film.mkv", false, "a script stops it"},
         {SIGINT, "film.mp4", false, "the other container, whose index comes last"},
         {SIGTERM, "film.mp4", true, "the other container, on a terminal"},
+        {SIGHUP, "film.webm", false, "the third container, its terminal gone"},
     };
     for (const auto& c : cases) {
         Child child = Start(WithOut(kFilmThatStalls, c.name), c.terminal);
