@@ -17,6 +17,9 @@ std::optional<PictureFailureKind> PictureKindOf(const Failure& failure) {
 }
 
 void ThrowReworded(const Failure& failure, const std::string& message) {
+    if (const auto* file = dynamic_cast<const FileFailure*>(&failure)) {
+        throw FileFailure(file->pictureKind(), message, file->reason());
+    }
     if (const std::optional<PictureFailureKind> kind = PictureKindOf(failure)) {
         throw PictureFailure(*kind, message);
     }

@@ -37,7 +37,8 @@ class PictureFailure : public Failure {
 std::optional<PictureFailureKind> PictureKindOf(const Failure& failure);
 
 // Throws a failure of `failure`'s layer and kind with `message` in place of
-// its own words, for a caller that says where it happened.
+// its own words, for a caller that says where it happened; a file's failure
+// keeps the system's reason.
 [[noreturn]] void ThrowReworded(const Failure& failure, const std::string& message);
 
 // A failure to create or write a file. what() is the message the window

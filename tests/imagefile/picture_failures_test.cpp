@@ -68,6 +68,12 @@ TEST(PictureFailures, RewordedFailureKeepsItsLayerAndKind) {
                                  << c.why;
                              EXPECT_EQ(reworded.kind(), c.engineKind) << c.why;
                              EXPECT_EQ(PictureKindOf(reworded), c.pictureKind) << c.why;
+                             const auto* file = dynamic_cast<const FileFailure*>(&failure);
+                             const auto* kept = dynamic_cast<const FileFailure*>(&reworded);
+                             ASSERT_EQ(kept != nullptr, file != nullptr) << c.why;
+                             if (file != nullptr) {
+                                 EXPECT_EQ(kept->reason(), file->reason()) << c.why;
+                             }
                          });
         });
     }
