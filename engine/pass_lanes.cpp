@@ -19,9 +19,15 @@
 
 // engine/pass_lanes.S: runs up to `rounds` rounds of one pass in each of
 // the LANE_COUNT lanes and returns the first event (pass_lanes_layout.h).
-// Both kernels run at least one round whatever `rounds` is (they count it
-// down after a round), so it must be 1 or more.
+// Every kernel runs at least one round whatever `rounds` is (they count it
+// down after a round), so it must be 1 or more. The three forms differ in
+// how a pass finds the constant: each lane's own, c's real part shared by
+// every point of the run, all of c shared (LaneForm).
 extern "C" uint32_t fractal_run_pass_lanes(void* lanes, uint64_t boundBits, int64_t rounds);
+extern "C" uint32_t fractal_run_pass_lanes_shared_re(void* lanes, uint64_t boundBits,
+                                                     int64_t rounds);
+extern "C" uint32_t fractal_run_pass_lanes_shared_c(void* lanes, uint64_t boundBits,
+                                                    int64_t rounds);
 // engine/pass_lanes_cubic.S: the same for the cubic map in the first
 // CUBIC_LANE_COUNT lanes.
 extern "C" uint32_t fractal_run_cubic_lanes(void* lanes, uint64_t boundBits, int64_t rounds);
@@ -74,6 +80,12 @@ struct alignas(64) PassRun {
     const PassPoint* idle = nullptr;
     int64_t busy = 0;
     uint64_t escapeBits = 0;
+    // The shared part of the constant in the shared forms, as two doubles.
+    double cRHi = 0;
+    double cRLo = 0;
+    double cIHi = 0;
+    double cILo = 0;
+    int64_t resume = 0;  // the lane the kernel's next call starts with
 };
 
 static_assert(sizeof(PassLane) == LANE_BYTES && sizeof(PassPoint) == POINT_BYTES);
@@ -101,7 +113,12 @@ static_assert(offsetof(PassRun, bound) == RUN_OFFSET + RUN_BOUND &&
               offsetof(PassRun, passes) == RUN_OFFSET + RUN_PASSES &&
               offsetof(PassRun, idle) == RUN_OFFSET + RUN_IDLE &&
               offsetof(PassRun, busy) == RUN_OFFSET + RUN_BUSY &&
-              offsetof(PassRun, escapeBits) == RUN_OFFSET + RUN_ESCAPE_BITS);
+              offsetof(PassRun, escapeBits) == RUN_OFFSET + RUN_ESCAPE_BITS &&
+              offsetof(PassRun, cRHi) == RUN_OFFSET + RUN_CR_HI &&
+              offsetof(PassRun, cRLo) == RUN_OFFSET + RUN_CR_LO &&
+              offsetof(PassRun, cIHi) == RUN_OFFSET + RUN_CI_HI &&
+              offsetof(PassRun, cILo) == RUN_OFFSET + RUN_CI_LO &&
+              offsetof(PassRun, resume) == RUN_OFFSET + RUN_RESUME);
 static_assert(sizeof(EscapeResult) == RESULT_BYTES &&
               offsetof(EscapeResult, EscapeCount) == RESULT_COUNT &&
               offsetof(EscapeResult, Escaped) == RESULT_ESCAPED && sizeof(bool) == 1);
@@ -250,10 +267,19 @@ bool Prepare(const Batch& batch, size_t i, PassPoint& p) {
 // everything else, which the driver decides here.
 class LaneRun {
   public:
-    LaneRun(const Batch& batch, std::span<const PassPoint> points)
+    LaneRun(const Batch& batch, LaneForm form, std::span<const PassPoint> points)
         : batch_(batch),
           boundBits_(BoundBits(batch.bound)),
-          cubic_(batch.kind == FractalKind::Julia2) {
+          cubic_(form == LaneForm::Cubic),
+          kernel_(KernelOf(form)) {
+        if (!points.empty()) {
+            // Every point shares the part in a shared form, so any one's
+            // doubles are those of all.
+            run_.cRHi = points.front().cRHi;
+            run_.cRLo = points.front().cRLo;
+            run_.cIHi = points.front().cIHi;
+            run_.cILo = points.front().cILo;
+        }
         run_.bound = batch.bound;
         run_.escapeBits = EscapeBits(batch.bound);
         run_.next = points.data();
@@ -272,9 +298,8 @@ class LaneRun {
     }
 
     void Run() {
-        auto* const kernel = cubic_ ? fractal_run_cubic_lanes : fractal_run_pass_lanes;
         while (run_.busy > 0) {
-            const uint32_t event = kernel(&run_, boundBits_, kRoundsPerCall);
+            const uint32_t event = kernel_(&run_, boundBits_, kRoundsPerCall);
             PassLane& lane = run_.lanes[event >> EVENT_LANE_SHIFT];
             switch (event & ((1u << EVENT_LANE_SHIFT) - 1)) {
                 case EVENT_UNSURE:
@@ -294,6 +319,22 @@ class LaneRun {
     }
 
   private:
+    using Kernel = uint32_t (*)(void*, uint64_t, int64_t);
+
+    static Kernel KernelOf(LaneForm form) {
+        switch (form) {
+            case LaneForm::SharedRe:
+                return fractal_run_pass_lanes_shared_re;
+            case LaneForm::SharedConstant:
+                return fractal_run_pass_lanes_shared_c;
+            case LaneForm::Cubic:
+                return fractal_run_cubic_lanes;
+            case LaneForm::EachLane:
+                break;
+        }
+        return fractal_run_pass_lanes;
+    }
+
     // What the kernel does when a lane's point is done, on the C++ side.
     void Take(PassLane& lane) {
         if (run_.next == run_.end) {
@@ -390,6 +431,7 @@ class LaneRun {
     const Batch& batch_;
     const uint64_t boundBits_;
     const bool cubic_;
+    const Kernel kernel_;
     PassRun run_;
     PassPoint idle_;
 };
@@ -417,11 +459,30 @@ bool KernelServes(const Batch& batch) {
             batch.results[i] = OnePoint(batch, batch.points[i]);
         }
     }
-    LaneRun(batch, std::span(prepared).first(inLanes)).Run();
+    LaneRun(batch, LaneFormFor(batch.kind, batch.points), std::span(prepared).first(inLanes)).Run();
     return inLanes;
 }
 
 }  // namespace
+
+LaneForm LaneFormFor(FractalKind kind, std::span<const PlanePoint> points) {
+    switch (kind) {
+        case FractalKind::Julia2:
+            return LaneForm::Cubic;
+        case FractalKind::Julia:
+            return LaneForm::SharedConstant;
+        case FractalKind::Mandelbrot:
+            break;
+    }
+    // The points are the constants; bit for bit, so that a column of +0
+    // and a point at -0 do not share a part whose sign an add can show.
+    for (const PlanePoint& p : points) {
+        if (!SameBits(p.Re, points.front().Re)) {
+            return LaneForm::EachLane;
+        }
+    }
+    return LaneForm::SharedRe;
+}
 
 size_t IteratePoints(FractalKind kind, std::span<const PlanePoint> points, PlanePoint constant,
                      int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results,

@@ -31,4 +31,14 @@ size_t IteratePoints(FractalKind kind, std::span<const PlanePoint> points, Plane
                      int32_t MaxIterations, Extended EscapeBound, std::span<EscapeResult> results,
                      const std::atomic<bool>* stop = nullptr);
 
+// How IteratePoints runs the points of a batch in lanes, which changes no
+// result: the quadratic kernel rebuilds each point's constant in each of
+// its passes (EachLane), or once a round the part that every point of the
+// batch shares bit for bit: c's real part in a Mandelbrot column
+// (SharedRe), all of c for Julia (SharedConstant). Julia2 runs in the
+// cubic kernel.
+enum class LaneForm { EachLane, SharedRe, SharedConstant, Cubic };
+
+LaneForm LaneFormFor(FractalKind kind, std::span<const PlanePoint> points);
+
 }  // namespace fractal

@@ -62,6 +62,11 @@
 #define RUN_IDLE 48        /* the point of an idle lane */
 #define RUN_BUSY 56        /* lanes holding a point */
 #define RUN_ESCAPE_BITS 64 /* bits of the least double not below the bound */
+#define RUN_CR_HI 72       /* in the shared forms, each part of the */
+#define RUN_CR_LO 80       /* constant that every point of the run */
+#define RUN_CI_HI 88       /* shares, as two doubles */
+#define RUN_CI_LO 96       /* */
+#define RUN_RESUME 104     /* the lane whose pass the next call starts with */
 
 /* EscapeResult. */
 #define RESULT_BYTES 8

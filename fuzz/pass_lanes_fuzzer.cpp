@@ -5,9 +5,12 @@
 // and the x87 stack as they found them.
 //
 // Input: byte 0 the kind (modulo 3: Mandelbrot, Julia, Julia2; the
-// constant is unread by Julia2), bytes 1-2 the cap (signed, so
-// negative caps come up), then ten-byte values: the bound, the constant's
-// two parts, and up to eight points of two values each.
+// constant is unread by Julia2) and, in byte 0 / 3 being odd, whether every
+// point takes the first one's real part (a Mandelbrot column, whose points
+// the kernel runs with that part rebuilt once a round; otherwise their
+// real parts mostly differ and each lane rebuilds its own), bytes 1-2 the
+// cap (signed, so negative caps come up), then ten-byte values: the bound,
+// the constant's two parts, and up to eight points of two values each.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -90,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const FractalKind kinds[] = {FractalKind::Mandelbrot, FractalKind::Julia, FractalKind::Julia2};
     const FractalKind kind = kinds[data[0] % 3];
+    const bool column = (data[0] / 3) % 2 == 1;
     // At most 2^12 passes a point, so that orbits that never repeat stay
     // quick; the lanes' refills, searches and edge passes all happen early.
     const auto cap = static_cast<int32_t>(static_cast<int16_t>(data[1] | (data[2] << 8)) % 4096);
@@ -100,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = kHeader; at + 2 * kValueBytes <= size && points.size() < kMaxPoints;
          at += 2 * kValueBytes) {
         points.push_back({ValueFrom(data + at), ValueFrom(data + at + kValueBytes)});
+        if (column) {
+            points.back().Re = points.front().Re;
+        }
     }
 
     const Outcome plain = Catching(points.size(), [&](std::vector<EscapeResult>& out) {

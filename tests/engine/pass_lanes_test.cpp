@@ -94,6 +94,22 @@ Outcome OnePointLoop(const Batch& b) {
     });
 }
 
+// The kernel over a picture's points one column at a time, as the sweep
+// hands them to it: a Mandelbrot column's points share c's real part.
+Outcome KernelByColumns(const Batch& whole, int32_t size) {
+    Outcome all;
+    const auto rows = static_cast<size_t>(size);
+    for (size_t first = 0; first < whole.points.size(); first += rows) {
+        Batch column = whole;
+        column.points.assign(whole.points.begin() + static_cast<std::ptrdiff_t>(first),
+                             whole.points.begin() + static_cast<std::ptrdiff_t>(first + rows));
+        const Outcome o = Kernel(column);
+        all.overflow = all.overflow || o.overflow;
+        all.results.insert(all.results.end(), o.results.begin(), o.results.end());
+    }
+    return all;
+}
+
 // Every point of a picture, column by column.
 std::vector<PlanePoint> PicturePoints(const ViewBounds& bounds, int32_t size) {
     const ViewMapping view = MappingOf(bounds);
@@ -140,15 +156,24 @@ TEST(PassLanes, WholePicturesAgreeWithTheOnePointLoop) {
                           {-0.5L, 0.6L},
                           cap,
                           static_cast<Extended>(EscapeLimitFor(picture.kind))};
+            // The whole picture in one batch, whose Mandelbrot points
+            // rebuild each lane's constant, and column by column.
             const Outcome kernel = Kernel(b);
-            ASSERT_EQ(kernel, OnePointLoop(b)) << picture.why << ", cap " << cap;
+            const Outcome loop = OnePointLoop(b);
+            ASSERT_EQ(kernel, loop) << picture.why << ", cap " << cap;
             EXPECT_EQ(kernel.inLanes, b.points.size()) << picture.why;
+            ASSERT_EQ(KernelByColumns(b, picture.size), loop)
+                << picture.why << ", cap " << cap << ", by columns";
         }
     }
 }
 
 // Each case alone, and five times over so that it passes through every
-// lane and a lane takes it over from another point.
+// lane and a lane takes it over from another point: for the quadratic
+// maps, batches whose points share the constant's part that the kernel
+// then rebuilds once a round. And three times among points of another
+// column, which never escape nor overflow, so that a Mandelbrot point
+// runs with each lane's constant rebuilt in its own pass.
 TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
     const Extended tiny = std::numeric_limits<Extended>::denorm_min();
     // The double after 10, and with cR = 3 one pass's S = 9 + cI^2 an
@@ -242,6 +267,10 @@ TEST(PassLanes, EdgeCasesAgreeWithTheOnePointLoop) {
         const Batch five{
             c.kind, {c.point, c.point, c.point, c.point, c.point}, c.constant, c.cap, c.bound};
         EXPECT_EQ(Kernel(five), OnePointLoop(five)) << c.why << ", five times";
+        const PlanePoint other{c.point.Re == 0 ? Extended{-1} : Extended{0}, 0};
+        const Batch mixed{
+            c.kind, {c.point, other, c.point, other, c.point}, c.constant, c.cap, c.bound};
+        EXPECT_EQ(Kernel(mixed), OnePointLoop(mixed)) << c.why << ", among another column's";
     }
 }
 
@@ -276,6 +305,95 @@ TEST(PassLanes, LaneLeavingABusyRoundResumesItWithTheNextLane) {
             EXPECT_EQ(Kernel(b), OnePointLoop(b)) << e.why << ", lane " << lane;
         }
     }
+}
+
+// In the forms that rebuild a shared part of the constant once a round,
+// the lanes change form within a round: those whose pass has run hold D
+// and T5, the others Re (and Im) with the part added. A lane that leaves
+// a round (its point done, refilled, a save, a repeat candidate) must find
+// the later lanes as the round left them, and a return from the middle of
+// a round (an S on the bound for the driver to decide, a repeat) must
+// start the next call at the lane after it. Each lane in turn holds the
+// short point among two long ones of the same column (or constant), with
+// more short points behind it, then three long ones. The parts are not 0
+// where a part added twice or to the wrong register must show, and the
+// long points escape after thousands of passes, a count that any change
+// to their orbit moves, or run into the cap near the edge of the set.
+TEST(PassLanes, LaneLeavingARoundOfASharedPartResumesItWithTheNextLane) {
+    // A bound of 0 stands for the short point's first S, as the loop
+    // computes it: on the bound exactly.
+    const struct {
+        K kind;
+        PlanePoint constant;
+        PlanePoint longPoint;
+        PlanePoint shortPoint;
+        Extended bound;
+        const char* why;
+    } exits[] = {
+        // c = -0.75 + 0.001i escapes after 3144 passes through the neck.
+        {K::Mandelbrot, {}, {-0.75L, 0.001L}, {-0.75L, 1}, 10, "an escape after 4 passes"},
+        {K::Mandelbrot, {}, {-0.75L, 0.001L}, {-0.75L, 0.1L}, 10, "an escape after 34 passes"},
+        {K::Mandelbrot, {}, {-0.75L, 0.001L}, {-0.75L, 0.5L}, 0, "S = 0.8125 on the bound"},
+        // c = -1 + 0.2499i: at the edge of the period-2 disk, no repeat.
+        {K::Mandelbrot, {}, {-1, 0.2499L}, {-1, 0}, 10, "the cycle 0, -1: a repeat returns"},
+        {K::Mandelbrot, {}, {0, 0.63L}, {0, 1}, 2, "S = 2 on the bound every other pass"},
+        // z0 = 0 escapes after 3144 passes, as its Mandelbrot point does.
+        {K::Julia, {-0.75L, 0.001L}, {0, 0}, {2, 0}, 10, "Julia: an escape on the first pass"},
+        {K::Julia, {-0.75L, 0.001L}, {0, 0}, {1.5L, 0}, 10, "Julia: an escape after 9 passes"},
+        {K::Julia, {-0.75L, 0.001L}, {0, 0}, {1.35L, 0}, 0, "Julia: S on the bound, 3094 more"},
+        // The exact cycle 0.5i, -1 - 0.5i; beside it, escapes after 110.
+        {K::Julia, {-0.75L, -0.5L}, {1e-18L, 0.5L}, {0, 0.5L}, 10, "Julia: a 2-cycle repeats"},
+    };
+    for (const auto& e : exits) {
+        const PlanePoint start = e.kind == K::Mandelbrot ? PlanePoint{} : e.shortPoint;
+        const PlanePoint c = e.kind == K::Mandelbrot ? e.shortPoint : e.constant;
+        const Extended bound =
+            e.bound == 0 ? SquaredModulusAfterPasses(e.kind, start, c, 1) : e.bound;
+        for (size_t lane = 0; lane < 3; ++lane) {
+            std::vector<PlanePoint> points(3, e.longPoint);
+            points[lane] = e.shortPoint;
+            points.insert(points.end(), 7, e.shortPoint);
+            points.insert(points.end(), 3, e.longPoint);
+            const Batch b{e.kind, points, e.constant, 5000, bound};
+            EXPECT_EQ(Kernel(b), OnePointLoop(b)) << e.why << ", lane " << lane;
+        }
+    }
+}
+
+// The form a batch takes. Results are the one-point loop's in every form
+// (tests above); a batch given a shared form that its points do not share
+// would not be.
+TEST(PassLanes, BatchesSharingAPartOfTheConstantRebuildItOnceARound) {
+    using F = LaneForm;
+    const struct {
+        K kind;
+        std::vector<PlanePoint> points;
+        LaneForm form;
+        const char* why;
+    } cases[] = {
+        {K::Mandelbrot, {{-0.75L, 0.1L}, {-0.75L, 0.2L}, {-0.75L, 0}}, F::SharedRe, "a column"},
+        {K::Mandelbrot, {{0.3L, 0}}, F::SharedRe, "one point"},
+        {K::Mandelbrot, {}, F::SharedRe, "no point"},
+        {K::Mandelbrot, {{-0.75L, 0.1L}, {-0.75L, 0.2L}, {0.3L, 0}}, F::EachLane, "two columns"},
+        {K::Mandelbrot,
+         {{-0.75L, 0}, {std::nextafter(-0.75L, 0.0L), 0}},
+         F::EachLane,
+         "columns an ulp apart"},
+        {K::Mandelbrot, {{0, 1}, {-0.0L, 1}}, F::EachLane, "+0 and -0: not the same bits"},
+        {K::Julia, {{0.3L, 0}, {-1, 2}}, F::SharedConstant, "Julia: one constant"},
+        {K::Julia2, {{0.3L, 0}, {0.3L, 1}}, F::Cubic, "the cubic map"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LaneFormFor(c.kind, c.points), c.form) << c.why;
+    }
+    // Two columns whose orbits part at once: one run of both, in lanes side
+    // by side, with a refill from each column.
+    const Batch mixed{K::Mandelbrot,
+                      {{0.3L, 0.1L}, {-1, 0.1L}, {0.3L, 0.2L}, {-1, 0.2L}, {0.3L, 0}},
+                      {},
+                      300,
+                      10};
+    EXPECT_EQ(Kernel(mixed), OnePointLoop(mixed));
 }
 
 // What goes through the lanes and what the kernel leaves to the one-point
@@ -439,6 +557,8 @@ TEST(PassLanes, ControlWordRestoredAndStackEmptyOnEveryPath) {
         {{K::Julia, PicturePoints(DefaultView(K::Julia), 12), {-0.5L, 0.6L}, 300, 10.1L},
          "results, a bound that is no double"},
         {{K::Mandelbrot, {{0.1L, 0}, {1e3000L, 0}, {0, 0}}, {}, 300, 10}, "overflow"},
+        {{K::Mandelbrot, {{0, 1}, {0, 0.5L}, {0, 0}, {0, 1}}, {}, 300, 2},
+         "a column: returns from the middle of a round"},
         {{K::Mandelbrot, {{1e-3000L, 0}}, {}, 300, 10}, "a constant the kernel cannot take"},
         {{K::Julia2, PicturePoints(DefaultView(K::Julia2), 12), {}, 300, 100}, "the cubic map"},
         {{K::Julia2, {{0.3L, 0.2L}, {1e2000L, 0}, {0, 0}}, {}, 300, 100}, "cubic overflow"},
