@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on its staging tree before it packs it: removes the sections
-# that only record which compiler built each program (the compiled ones:
-# fractal-farm is a script).
-file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+# that only record which compiler built each program and the video module
+# (the compiled ones: fractal-farm is a script).
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/lib/fractal/*")
 foreach(program IN LISTS programs)
     file(READ ${program} magic LIMIT 4 HEX)
     if(NOT magic STREQUAL "7f454c46")

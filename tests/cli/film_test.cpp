@@ -333,6 +333,29 @@ TEST_F(Film, AFrameThatCannotBeWrittenEndsTheFilm) {
     }
 }
 
+// The video encoders are a module of their own beside the program: a copy
+// of the program without it still renders pictures and picture films, and
+// refuses a video with the reason, writing nothing.
+TEST_F(Film, WithoutItsVideoEncodersOnlyVideosAreRefused) {
+    const fs::path alone = dir_ / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(FRACTAL_RENDER_PATH, alone / "fractal-render");
+    const std::string program = Quoted(alone / "fractal-render");
+    CommandResult run =
+        test_support::RunCommand(program + " " + kFilm + " --out " + Pattern("f-%d.png") + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const fs::path video = dir_ / "film.mp4";
+    run = test_support::RunCommand(program + " " + kFilm + " --out " + Quoted(video) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.out;
+    // Then where the package puts it, seen from the program's folder.
+    EXPECT_EQ(run.out.substr(0, run.out.find(" nor in ")),
+              "fractal-render: Cannot write file " + video.string() +
+                  ": the video encoders cannot be loaded: fractal-video.so is neither beside " +
+                  alone.string() + "/")
+        << run.out;
+    EXPECT_FALSE(fs::exists(video));
+}
+
 // --frame renders one line of --print-views as the whole film renders it.
 TEST_F(Film, AFrameAloneIsTheFramesOfTheWholeFilm) {
     ASSERT_EQ(RunRender(kFilm + " --out " + Pattern("whole-%02d.png")).status, 0);
@@ -373,9 +396,11 @@ TEST_F(Film, VideosHoldEveryFrameTheSameOnAnyNumberOfThreads) {
     // alongside the next frame's sweep.
     for (const char* threads : {"1", "7", "all"}) {
         const fs::path out = dir_ / (std::string("film-") + threads + ".mp4");
-        const std::string option =
-            std::string(threads) == "all" ? "" : std::string(" --threads ") + threads;
-        run = RunRender(kFilm + " --fps 24" + option + " --out " + Quoted(out));
+        std::string args = kFilm + " --fps 24 --out " + Quoted(out);
+        if (std::string(threads) != "all") {
+            args += std::string(" --threads ") + threads;
+        }
+        run = RunRender(args);
         ASSERT_EQ(run.status, 0) << run.out;
     }
     for (const char* threads : {"7", "all"}) {

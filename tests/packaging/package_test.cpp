@@ -32,6 +32,8 @@ const fs::path kPackage = FRACTAL_DEB_PATH;
 const std::string kVersion = FRACTAL_VERSION;
 const std::string kDebianVersion = kVersion + "-" FRACTAL_DEBIAN_REVISION;
 const std::string kAppId = FRACTAL_APP_ID;
+// The video encoders fractal-render loads, in the unpacked tree.
+const char* const kVideoModule = FRACTAL_VIDEO_MODULE;
 
 std::string ControlField(const std::string& field) {
     const CommandResult run = RunCommand("dpkg-deb -f " + Quoted(kPackage) + " " + field);
@@ -145,9 +147,9 @@ TEST_F(DebianPackage, DependsCoversEveryLinkedLibrary) {
     EXPECT_TRUE(depends.contains("libc6")) << ControlField("Depends");
 
     const fs::path tree = Unpack();
-    for (const char* program : {"fractal", "fractal-render"}) {
-        const CommandResult needed = RunCommand("objdump -p " + Quoted(tree / "usr/bin" / program) +
-                                                " | sed -n 's/^ *NEEDED *//p'");
+    for (const char* program : {"usr/bin/fractal", "usr/bin/fractal-render", kVideoModule}) {
+        const CommandResult needed =
+            RunCommand("objdump -p " + Quoted(tree / program) + " | sed -n 's/^ *NEEDED *//p'");
         ASSERT_EQ(needed.status, 0) << program;
         const std::vector<std::string> sonames = Lines(needed.out);
         ASSERT_FALSE(sonames.empty()) << program;
@@ -185,6 +187,7 @@ TEST_F(DebianPackage, HoldsProgramsLauncherIconsAndManPages) {
         "./usr/share/doc/fractal/copyright",
         "./usr/share/doc/fractal/changelog.gz",
         "./usr/share/doc/fractal/changelog.Debian.gz",
+        std::string("./") + kVideoModule,
     };
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         expected.push_back(IconPath(size));
@@ -237,6 +240,22 @@ TEST_F(DebianPackage, UnpackedRenderWritesTheSamePicture) {
     ASSERT_NE(pixels, std::string::npos) << picture.substr(0, 200);
     EXPECT_EQ(picture.size(), pixels + 9 + size_t{8} * 8 * 3);
     EXPECT_EQ(picture, ReadText(built)) << "the stripped program computes differently";
+}
+
+// The packaged fractal-render finds its video encoders where the package
+// puts them, and makes the very file the built one makes.
+TEST_F(DebianPackage, UnpackedRenderWritesTheSameVideo) {
+    const fs::path tree = Unpack();
+    const std::string args =
+        " --size 16 --iterations 50 --zoom-to -0.75 -0.74 0.1 0.11 --frames 4 --out ";
+    for (const char* name : {"film.mp4", "film.mkv"}) {
+        const CommandResult run = RunCommand(Quoted(tree / "usr/bin/fractal-render") + args +
+                                             Quoted(root_ / name) + " 2>&1");
+        ASSERT_EQ(run.status, 0) << name << ": " << run.out;
+        const fs::path built = root_ / (std::string("built-") + name);
+        ASSERT_EQ(RunCommand(std::string(FRACTAL_RENDER_PATH) + args + Quoted(built)).status, 0);
+        EXPECT_EQ(ReadText(root_ / name), ReadText(built)) << name;
+    }
 }
 
 TEST_F(DebianPackage, UnpackedRenderReportsTheVersion) {
@@ -312,6 +331,9 @@ TEST_F(DebianPackage, ProgramsAreHardened) {
         EXPECT_NE(symbols.find("_chk@"), symbols.rfind(" __stack_chk_fail@"))
             << program << ": no fortified call besides the stack check";
     }
+    const std::string module = Quoted(tree / kVideoModule);
+    EXPECT_NE(RunCommand("readelf -dW " + module).out.find("BIND_NOW"), std::string::npos);
+    EXPECT_NE(RunCommand("readelf -lW " + module).out.find("GNU_RELRO"), std::string::npos);
 }
 
 // As a software centre reads the installed tree: the entry, its launcher
