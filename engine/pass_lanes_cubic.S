@@ -9,9 +9,11 @@
  *
  * The same run, lanes, events, refills, idle lanes, escape test and
  * repeat search as the quadratic kernel (pass_lanes.S, whose comment holds
- * the proofs of the escape test and the search, claims [4] to [7]), with two differences: a
- * lane holds its iterate X, Y rather than D and T5, and only the first
- * CUBIC_LANE_COUNT lanes of the run are used. One point's pass is a chain
+ * the proofs of the escape test and the search, claims [4] to [8]), with
+ * two differences: a lane holds its iterate X, Y rather than D and T5, and
+ * only the first CUBIC_LANE_COUNT lanes of the run are used. Every call
+ * starts with the first lane, since between passes every lane holds its
+ * iterate. One point's pass is a chain
  * of five dependent multiplies and adds and a division by 3, while its
  * 23 operations could start in about half the time: a second point fills
  * the gaps of the first. The two divisions of each pass, which the unit
@@ -45,6 +47,11 @@
  *   writes them. A NaN result is a NaN whichever operand gave it, and
  *   any NaN or infinity reaches S, which is all that is read of it
  *   (pass_lanes.S).
+ * - S leaves by its double store, which pops it. A pass whose double is
+ *   doubtful [4] and no certain escape [8] forms S whole again from Re
+ *   and Im, which the lane holds by then: s1 = Re*Re, s2 = Im*Im and
+ *   S = s1 + s2 are the same operations on the same operands, so the same
+ *   S, which the exact compare [5] reads.
  *
  * Register plan. Between passes the stack holds, top first,
  *     st0 = X of lane 0, st1 = Y of lane 0, st2 = X of lane 1, st3 = Y.
@@ -54,7 +61,9 @@
  * b9, Im. Im takes Y's place and Y goes to the top for its last use, a1;
  * a2 in a second register, a3; a7 in the second; X's last use a4 = X*5
  * takes place with a7 in X's slot; a8, a9, Re into X's slot, and S with
- * two pushes. So a pass never pushes more than two values: a lane peaks
+ * two pushes, popped by its double store (no arithmetic port, where
+ * `fstp st(0)` would take one). So a pass never pushes more than two
+ * values: a lane peaks
  * at four registers and the stack at six. No register survives a return:
  * the kernel loads all four on entry and stores and pops all four before
  * each return.
@@ -116,7 +125,27 @@
         fld     st(\q2)                 /* r+2 st0 = Im, st1 = s1; Re q2, Im q3 */
         fmul    st, st(0)               /*     s2 = Im*Im                   */
         faddp   st(1), st               /* r+1 S = s1 + s2; Re q1, Im q2    */
-        END_PASS \lane, \left, \window               /* r  S popped: Re q0, Im q1 */
+        fstp    qword ptr FIELD(\lane, LANE_S_BITS) /* r  S as a double; Re q0, Im q1 */
+        mov     rax, qword ptr FIELD(\lane, LANE_S_BITS)
+        cmp     rax, rsi
+        jae     .Lexact\lane            /* [4] */
+        COUNT_PASS \lane, \left, \window
+.endm
+
+/* The path of a pass whose S's double is doubtful [4] (r, Re at st(q0),
+ * Im at st(q1)): a certain escape on the double alone [8] ends the point
+ * at once; otherwise S whole again, the same products and sum, for the
+ * lane exits' .Lwhole (r+1, S on top). */
+.macro EXACT_S lane, point, left, q0, q2
+.Lexact\lane:
+        ESCAPE_IF_CERTAIN \lane, \point, \left, .Lrebuild\lane, pushed=no
+.Lrebuild\lane:
+        fld     st(\q0)                 /* r+1 Re */
+        fmul    st, st(0)               /*     s1 = Re*Re */
+        fld     st(\q2)                 /* r+2 Im, s1 */
+        fmul    st, st(0)               /*     s2 = Im*Im */
+        faddp   st(1), st               /* r+1 S = s1 + s2 */
+        jmp     .Lwhole\lane            /* the exits' exact compare [5] */
 .endm
 
         .section .rodata
@@ -172,6 +201,8 @@ fractal_run_cubic_lanes:
 
         LANE_EXITS 0, r8, rbx, rbp, 0, 1, 2, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
         LANE_EXITS 1, r9, r12, r13, 2, 3, 4, POINT_X, POINT_Y, LANE_SAVED_X, LANE_SAVED_Y
+        EXACT_S 0, r8, rbx, 0, 2
+        EXACT_S 1, r9, r12, 2, 4
         .cfi_endproc
         .size   fractal_run_cubic_lanes, . - fractal_run_cubic_lanes
 
