@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/film_options.h"
 
+#include <string>
+
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/film_plan.h"
@@ -101,8 +103,9 @@ void ConvertFrame(const std::vector<std::string>& texts, JobDraft& draft) {
 
 void ConvertFps(const std::vector<std::string>& texts, JobDraft& draft) {
     const int32_t fps = ParseInteger(texts[0]);
-    if (fps < 1) {
-        throw Refused("'" + texts[0] + "' is not a frame rate: give 1 or more frames a second");
+    if (fps < 1 || fps > kMaxFramesPerSecond) {
+        throw Refused("'" + texts[0] + "' is not a frame rate: give 1 to " +
+                      std::to_string(kMaxFramesPerSecond) + " frames a second");
     }
     FilmOf(draft).fps = fps;
 }

@@ -16,6 +16,10 @@ namespace fractal {
 // rendered pixels.
 enum class VideoFormat { Mp4, Webm, Mkv };
 
+// The most frames a second a video may have: Matroska and WebM time their
+// frames in whole milliseconds, so faster frames would share a time.
+constexpr int32_t kMaxFramesPerSecond = 1000;
+
 // The format a name ending in .mp4, .webm or .mkv asks for.
 std::optional<VideoFormat> VideoFormatOf(const std::string& path);
 

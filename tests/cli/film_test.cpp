@@ -175,7 +175,10 @@ TEST_F(Film, BadFilmCommandLinesAreRefusedAndWriteNothing) {
         {"--zoom-to 0 1 0 1 --frames 3 --split 4",
          "--split: a film's frames are whole pictures, not bands"},
         {"--zoom-to 0 1 0 1 --frames 3 --fps 0",
-         "--fps: '0' is not a frame rate: give 1 or more frames a second"},
+         "--fps: '0' is not a frame rate: give 1 to 1000 frames a second"},
+        // Matroska and WebM would give faster frames one time.
+        {"--zoom-to 0 1 0 1 --frames 3 --fps 1001",
+         "--fps: '1001' is not a frame rate: give 1 to 1000 frames a second"},
         {"--zoom-to 0 1 0 1 --frames 3 --fps x", "--fps: 'x' is not a valid integer value"},
         {"--print-views", "--print-views: give the film with --zoom-to and --frames as well"},
         {"--frame 0 0 1 0 1", "--frame: give the film with --zoom-to and --frames as well"},
