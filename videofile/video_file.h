@@ -32,9 +32,11 @@ std::string WhyVideoCannotHold(VideoFormat format, int32_t width, int32_t height
 // FileReplacement: the file appears, complete, with Commit(), and a video
 // destroyed uncommitted leaves nothing. The encoders run on one thread with
 // their bit-exact settings and the muxers write no date or version, so the
-// same frames give the same file byte for byte on any machine. Throws the
-// file's failures, and a FileWrite failure with the library's reason when
-// the encoder or muxer fails.
+// same frames give the same file byte for byte on any machine. The
+// encoders are the module fractal-video.so (video_encoder.cpp), loaded with
+// the first video from beside the program or where the package installs
+// it. Throws the file's failures, and a FileWrite failure with the reason
+// when the module cannot be loaded or the encoder or muxer fails.
 class VideoFile {
   public:
     VideoFile(const std::string& path, VideoFormat format, int32_t width, int32_t height,
