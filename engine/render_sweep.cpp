@@ -90,13 +90,21 @@ void StoreColumnRun(SharedSweep& shared, int32_t c, int32_t first,
     }
 }
 
-void SweepColumn(SharedSweep& shared, int32_t c) {
+// A thread's room for one run of a column's points and results, made once
+// a sweep rather than once a column: its elements start zeroed, and zeroing
+// 80 KiB for every column was measured at 3 % of a Julia render.
+struct RunRoom {
+    std::array<PlanePoint, kRowRun> points;
+    std::array<EscapeResult, kRowRun> results;
+};
+
+void SweepColumn(SharedSweep& shared, int32_t c, RunRoom& room) {
     const RenderRequest& request = shared.request;
     const PlanePoint constant{request.C_real, request.C_imag};
     const std::atomic<bool>* stop = &shared.watcher.stopRequested;
     const Extended x = ColumnToX(request.view, c, request.width);
-    std::array<PlanePoint, kRowRun> points;
-    std::array<EscapeResult, kRowRun> results;
+    std::array<PlanePoint, kRowRun>& points = room.points;
+    std::array<EscapeResult, kRowRun>& results = room.results;
     const int32_t end = shared.rows.first + shared.rows.count;
     for (int32_t first = shared.rows.first; first < end; first += kRowRun) {
         const auto rows = static_cast<size_t>(std::min(kRowRun, end - first));
@@ -120,13 +128,15 @@ void SweepColumn(SharedSweep& shared, int32_t c) {
 void TakeColumns(SharedSweep& shared) noexcept {
     try {
         const int32_t width = shared.request.width;
+        RunRoom room;
         while (!Stopping(shared)) {
             const int32_t rank = shared.nextRank.fetch_add(1, std::memory_order_relaxed);
             if (rank >= width) {
                 return;
             }
             SweepColumn(shared,
-                        shared.order == SweepOrder::Interleaved ? ColumnAtRank(rank, width) : rank);
+                        shared.order == SweepOrder::Interleaved ? ColumnAtRank(rank, width) : rank,
+                        room);
         }
     } catch (const SweepCancelled&) {
         // A point stopped by the stop request; the sweep ends as cancelled.
