@@ -361,9 +361,7 @@ std::string ViewLines(const FilmEnds& ends) {
     std::string lines;
     for (int32_t k = 0; k < ends.frames; ++k) {
         const ViewBounds view = FilmFrameView(ends, k);
-        lines += std::to_string(k) + " " + ExactBoundText(view.Xmin) + " " +
-                 ExactBoundText(view.Xmax) + " " + ExactBoundText(view.Ymin) + " " +
-                 ExactBoundText(view.Ymax) + "\n";
+        lines += std::to_string(k) + " " + ExactViewText(view) + "\n";
     }
     return lines;
 }
@@ -456,8 +454,6 @@ void CheckFilmOutCanBeCreated(const RenderJob& job) {
     }
 }
 
-}  // namespace
-
 // --frames-from: one frame of the sequence, as its file records it.
 struct SequenceFrame {
     std::string path;
@@ -497,11 +493,6 @@ std::vector<PictureText> SharedTexts(RecordedRequest recorded) {
     return RequestTexts(recorded);
 }
 
-std::string ViewText(const ViewBounds& v) {
-    return ExactBoundText(v.Xmin) + " " + ExactBoundText(v.Xmax) + " " + ExactBoundText(v.Ymin) +
-           " " + ExactBoundText(v.Ymax);
-}
-
 // Every frame 0 to N - 1 present, of frame 0's film, in its place, and the
 // two ends at the film's two views; the film's first frame comes back.
 RecordedRequest CheckSequence(const FramePattern& pattern) {
@@ -520,7 +511,7 @@ RecordedRequest CheckSequence(const FramePattern& pattern) {
         }
         const bool end = k == 0 || k == film.frames - 1;
         const ViewBounds& endView = k == 0 ? film.start : film.target;
-        if (end && ViewText(frame.recorded.bounds) != ViewText(endView)) {
+        if (end && ExactViewText(frame.recorded.bounds) != ExactViewText(endView)) {
             throw SequenceRefused(frame.path + " does not show its film's end view");
         }
     }
@@ -589,6 +580,8 @@ std::string EncodeSequence(const RenderJob& job) {
            std::string(KindName(request.kind)) + " " + std::to_string(frames) + " frames " +
            Milliseconds(start) + "\n";
 }
+
+}  // namespace
 
 int RunFilm(const RenderJob& job) {
     const FilmJob& film = *job.film;

@@ -33,11 +33,6 @@ ViewBounds BoundsOf(const std::vector<std::string>& texts, size_t first) {
             ParseBound(texts[first + 2], "."), ParseBound(texts[first + 3], ".")};
 }
 
-std::string ViewInWords(const ViewBounds& view) {
-    return ExactBoundText(view.Xmin) + " " + ExactBoundText(view.Xmax) + " " +
-           ExactBoundText(view.Ymin) + " " + ExactBoundText(view.Ymax);
-}
-
 bool PictureNamed(const std::string& path) {
     return path.ends_with(".png") || path.ends_with(".ppm") || path.ends_with(".jpg");
 }
@@ -190,7 +185,7 @@ std::string FinishFilm(RenderJob& job) {
     if (!IsFilmView(job.bounds)) {
         return "--zoom-to: a film starts from a view whose XMIN is less than its XMAX, and its "
                "YMIN less than its YMAX, and this one is " +
-               ViewInWords(job.bounds);
+               ExactViewText(job.bounds);
     }
     if (film.onlyFrame && (*film.onlyFrame < 0 || *film.onlyFrame >= film.frames)) {
         return "--frame: " + std::to_string(*film.onlyFrame) + " is not a frame of a film of " +

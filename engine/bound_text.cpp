@@ -224,6 +224,11 @@ std::string ExactBoundText(Extended v) {
     return {buffer.data(), result.ptr};
 }
 
+std::string ExactViewText(const ViewBounds& view) {
+    return ExactBoundText(view.Xmin) + " " + ExactBoundText(view.Xmax) + " " +
+           ExactBoundText(view.Ymin) + " " + ExactBoundText(view.Ymax);
+}
+
 Extended ParseBound(std::string_view text, std::string_view separator) {
     const std::optional<Scanned> scanned = Scan(text, separator);
     const std::optional<Extended> value = scanned ? Evaluate(*scanned) : std::nullopt;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/extended.h"
+#include "engine/view_window.h"
 
 namespace fractal {
 
@@ -18,6 +19,10 @@ std::string FormatBound(Extended v, std::string_view separator);
 // view they were made from, where FormatBound's 15 digits may not. v must
 // be finite.
 std::string ExactBoundText(Extended v);
+
+// The four bounds of `view` as their exact texts, Xmin Xmax Ymin Ymax with
+// single spaces between: how films and picture files write a view.
+std::string ExactViewText(const ViewBounds& view);
 
 // Reads a bound field: [blanks][sign][digits][separator digits][E[sign][digits]][blanks],
 // with at least one digit before the exponent; E may be e, and an exponent

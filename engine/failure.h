@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "engine/extended.h"
 
 namespace fractal {
 
@@ -39,6 +42,16 @@ Failure FloatingOverflow();
 Failure FloatingDivisionByZero();
 Failure FloatingInvalidOperation();
 Failure OutOfSystemResources();
+
+// `value` when it is finite; an infinity or a NaN there is an overflow of
+// the steps that made it, thrown as FloatingOverflow(). Inline: pixel
+// mapping checks every coordinate.
+inline Extended FiniteOrOverflow(Extended value) {
+    if (!std::isfinite(value)) [[unlikely]] {
+        throw FloatingOverflow();
+    }
+    return value;
+}
 // The failures of the picture files are in imagefile/picture_failures.h.
 
 }  // namespace fractal

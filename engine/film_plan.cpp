@@ -9,13 +9,6 @@ namespace fractal {
 
 namespace {
 
-Extended Finite(Extended value) {
-    if (!std::isfinite(value)) {
-        throw FloatingOverflow();
-    }
-    return value;
-}
-
 // Equal widths: no point stays in place, the bounds slide in equal steps,
 // min0 + (min1 - min0) * frame / (frames - 1).
 AxisBounds SlideAxis(AxisBounds start, AxisBounds target, int32_t frame, int32_t frames) {
@@ -26,7 +19,7 @@ AxisBounds SlideAxis(AxisBounds start, AxisBounds target, int32_t frame, int32_t
     const Extended moveMax = target.max - start.max;
     const Extended partMax = moveMax * frame;
     const Extended shiftMax = partMax / steps;
-    return {Finite(start.min + shiftMin), Finite(start.max + shiftMax)};
+    return {FiniteOrOverflow(start.min + shiftMin), FiniteOrOverflow(start.max + shiftMax)};
 }
 
 }  // namespace
@@ -45,25 +38,25 @@ AxisBounds ZoomAxis(AxisBounds start, AxisBounds target, int32_t frame, int32_t 
     if (frame >= frames - 1) {
         return target;
     }
-    const Extended w0 = Finite(start.max - start.min);
-    const Extended w1 = Finite(target.max - target.min);
+    const Extended w0 = FiniteOrOverflow(start.max - start.min);
+    const Extended w1 = FiniteOrOverflow(target.max - target.min);
     if (w1 == w0) {
         return SlideAxis(start, target, frame, frames);
     }
-    const Extended targetTimesW0 = Finite(target.min * w0);
-    const Extended startTimesW1 = Finite(start.min * w1);
-    const Extended numerator = Finite(targetTimesW0 - startTimesW1);
+    const Extended targetTimesW0 = FiniteOrOverflow(target.min * w0);
+    const Extended startTimesW1 = FiniteOrOverflow(start.min * w1);
+    const Extended numerator = FiniteOrOverflow(targetTimesW0 - startTimesW1);
     const Extended denominator = w0 - w1;
-    const Extended fixed = Finite(numerator / denominator);
+    const Extended fixed = FiniteOrOverflow(numerator / denominator);
     const Extended ratio = w1 / w0;
     const Extended steps = frames - 1;
     const Extended exponent = frame / steps;
     const Extended scale = std::pow(ratio, exponent);
-    const Extended fromFixedMin = Finite(start.min - fixed);
+    const Extended fromFixedMin = FiniteOrOverflow(start.min - fixed);
     const Extended scaledMin = fromFixedMin * scale;
-    const Extended fromFixedMax = Finite(start.max - fixed);
+    const Extended fromFixedMax = FiniteOrOverflow(start.max - fixed);
     const Extended scaledMax = fromFixedMax * scale;
-    return {Finite(fixed + scaledMin), Finite(fixed + scaledMax)};
+    return {FiniteOrOverflow(fixed + scaledMin), FiniteOrOverflow(fixed + scaledMax)};
 }
 
 ViewBounds FilmFrameView(const FilmEnds& film, int32_t frame) {

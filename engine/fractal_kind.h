@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/word_list.h"
+
 namespace fractal {
 
 enum class FractalKind { Mandelbrot, Julia, Julia2 };
@@ -50,14 +52,7 @@ constexpr std::optional<FractalKind> KindFromName(std::string_view name) {
 
 // "mandelbrot, julia or julia2", for messages that list them.
 inline std::string KindNamesInWords() {
-    std::string words;
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-        if (i > 0) {
-            words += i + 1 == kKinds.size() ? " or " : ", ";
-        }
-        words += kKinds[i].name;
-    }
-    return words;
+    return WordList(kKinds, &KindEntry::name, " or ");
 }
 
 }  // namespace fractal

@@ -10,11 +10,7 @@ namespace fractal {
 namespace {
 
 Extended CheckedSpan(Extended upper, Extended lower) {
-    const Extended span = upper - lower;
-    if (!std::isfinite(span)) {
-        throw FloatingOverflow();
-    }
-    return span;
+    return FiniteOrOverflow(upper - lower);
 }
 
 // One coordinate, computed from its own index: three rounded operations.
@@ -26,11 +22,7 @@ Extended MapIndex(Extended span, Extended lower, int32_t index, int32_t extent) 
     }
     const Extended q = span / static_cast<Extended>(extent);
     const Extended p = q * static_cast<Extended>(index);
-    const Extended x = p + lower;
-    if (!std::isfinite(x)) {
-        throw FloatingOverflow();
-    }
-    return x;
+    return FiniteOrOverflow(p + lower);
 }
 
 }  // namespace

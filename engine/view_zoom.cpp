@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/view_zoom.h"
 
-#include <cmath>
-
 #include "engine/failure.h"
 
 namespace fractal {
@@ -13,26 +11,18 @@ Extended Scaled(Extended distance, ZoomStep step) {
     return step == ZoomStep::In ? distance / 2 : distance * 2;
 }
 
-// An infinity here is an overflow of one of the steps above it.
-Extended Finite(Extended bound) {
-    if (!std::isfinite(bound)) {
-        throw FloatingOverflow();
-    }
-    return bound;
-}
-
 // p - (p - lower) scaled.
 Extended LowerBound(Extended p, Extended lower, ZoomStep step) {
     const Extended distance = p - lower;
     const Extended scaled = Scaled(distance, step);
-    return Finite(p - scaled);
+    return FiniteOrOverflow(p - scaled);
 }
 
 // p + (upper - p) scaled.
 Extended UpperBound(Extended p, Extended upper, ZoomStep step) {
     const Extended distance = upper - p;
     const Extended scaled = Scaled(distance, step);
-    return Finite(p + scaled);
+    return FiniteOrOverflow(p + scaled);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/word_list.h"
 #include "imagefile/jpeg_encoder.h"
 
 namespace fractal {
@@ -33,14 +34,7 @@ std::optional<PictureFormat> FormatOfName(std::string_view path) {
 }
 
 std::string FormatEndingsInWords() {
-    std::string words;
-    for (size_t i = 0; i < kEndings.size(); ++i) {
-        if (i > 0) {
-            words += i + 1 == kEndings.size() ? " or " : ", ";
-        }
-        words += kEndings[i].ending;
-    }
-    return words;
+    return WordList(kEndings, &FormatEnding::ending, " or ");
 }
 
 std::string WhyFormatCannotHold(PictureFormat format, int32_t width, int32_t height) {

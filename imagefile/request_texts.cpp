@@ -101,11 +101,6 @@ std::string SpaceSeparated(std::initializer_list<int32_t> values) {
     return text;
 }
 
-std::string ViewText(const ViewBounds& view) {
-    return ExactBoundText(view.Xmin) + " " + ExactBoundText(view.Xmax) + " " +
-           ExactBoundText(view.Ymin) + " " + ExactBoundText(view.Ymax);
-}
-
 // Four bounds separated by single spaces.
 ViewBounds ViewOf(const std::vector<PictureText>& texts, std::string_view key) {
     const std::string text = Require(texts, key);
@@ -172,8 +167,8 @@ std::vector<PictureText> RequestTexts(const RecordedRequest& recorded) {
     if (recorded.frame) {
         texts.push_back({std::string(kFrame), FormatInteger(recorded.frame->frame)});
         texts.push_back({std::string(kFrames), FormatInteger(recorded.frame->film.frames)});
-        texts.push_back({std::string(kFilmStart), ViewText(recorded.frame->film.start)});
-        texts.push_back({std::string(kFilmTarget), ViewText(recorded.frame->film.target)});
+        texts.push_back({std::string(kFilmStart), ExactViewText(recorded.frame->film.start)});
+        texts.push_back({std::string(kFilmTarget), ExactViewText(recorded.frame->film.target)});
     }
     texts.push_back({std::string(kSoftware), recorded.software});
     return texts;

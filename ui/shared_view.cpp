@@ -10,6 +10,7 @@
 #include "engine/bound_text.h"
 #include "engine/failure.h"
 #include "engine/integer_text.h"
+#include "engine/word_list.h"
 #include "imagefile/picture_failures.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
@@ -147,14 +148,7 @@ int32_t IntegerOf(const std::string& option, const std::string& text) {
 
 // "mandelbrot, julia или julia2"
 std::string KindNamesInRussian() {
-    std::string words;
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-        if (i > 0) {
-            words += i + 1 == kKinds.size() ? " или " : ", ";
-        }
-        words += kKinds[i].name;
-    }
-    return words;
+    return WordList(kKinds, &KindEntry::name, " или ");
 }
 
 FractalKind KindOf(const std::string& text) {

@@ -43,13 +43,7 @@ const std::string kFilm =
 
 class Film : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fractal-film-test-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = test_support::FreshTestDirectory("fractal-film-test"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string Frame(const std::string& name, int32_t k) const {

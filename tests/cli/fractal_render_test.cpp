@@ -52,14 +52,7 @@ ProcessResult RunRender(const std::string& args) {
 
 class FractalRender : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fractal-render-test-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = test_support::FreshTestDirectory("fractal-render-test"); }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };

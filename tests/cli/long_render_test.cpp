@@ -29,6 +29,7 @@
 #include "engine/failure.h"
 #include "imagefile/picture_reader.h"
 #include "imagefile/request_texts.h"
+#include "tests/support/files.h"
 
 namespace fractal {
 namespace {
@@ -202,13 +203,7 @@ TEST(ProgressText, FilmsCountFrames) {
 
 class LongRender : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fractal-render-long-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = test_support::FreshTestDirectory("fractal-render-long"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     std::set<std::string> Names() const {

@@ -88,11 +88,7 @@ class DebianPackage : public ::testing::Test {
         ASSERT_TRUE(fs::exists(kPackage)) << kPackage << " was not built";
         // Each test unpacks into a folder of its own, so ctest may run them
         // side by side.
-        root_ = fs::temp_directory_path() /
-                ("fractal-package-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        root_ = test_support::FreshTestDirectory("fractal-package");
     }
     void TearDown() override {
         if (!root_.empty()) {

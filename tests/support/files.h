@@ -30,6 +30,10 @@ void EachEntry(const std::filesystem::path& dir, Visit visit) {
     }
 }
 
+// A folder of the running test's own, empty: <temp>/<prefix>-<process>-<test>,
+// so that tests running side by side never share one.
+std::filesystem::path FreshTestDirectory(const std::string& prefix);
+
 // Every name below `dir`, relative to it: a temporary left behind shows.
 std::set<std::string> NamesIn(const std::filesystem::path& dir);
 

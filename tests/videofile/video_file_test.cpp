@@ -79,13 +79,7 @@ Apart ApartOf(const RgbPicture& a, const RgbPicture& b) {
 
 class VideoFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fractal-video-test-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = test_support::FreshTestDirectory("fractal-video-test"); }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };
